@@ -1,0 +1,62 @@
+// Buffered text-mode file streams, as every file of the program is read and
+// written: CR bytes are dropped on reading, Ctrl-Z ends the file for good,
+// and every line feed is written as CR LF.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace crt {
+
+enum class OpenMode {
+    Read,             // "rt": an existing file
+    Write,            // "wt": create, or empty an existing file
+    ReadWrite,        // "r+t": an existing file; fails when it does not exist
+    CreateReadWrite,  // "w+t": create or empty, for reading and writing
+};
+
+class TextStream {
+public:
+    // Returns nullptr when the file cannot be opened in that mode.
+    static std::unique_ptr<TextStream> open(const std::string& path, OpenMode mode);
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    // Reads one line with the limit n: at most n - 1 characters, up to and
+    // including the first line feed, which is removed. Returns false and leaves
+    // `line` as it was when the end of the file comes before any character.
+    bool readLine(std::string& line, int limit);
+
+    // Set only by a read that met the end of the file.
+    bool eof() const { return atEof_; }
+
+    // Writes the text with each line feed as CR LF. False once any write failed.
+    bool write(std::string_view text);
+
+    // Flushes the buffer and asks the system to put the data on disk.
+    bool flushAndSync();
+
+    // Closes the file; false when a write or the close failed.
+    bool close();
+
+private:
+    explicit TextStream(std::FILE* file) : file_(file) {}
+    int nextByte();  // the next byte after text-mode translation, or EOF
+
+    std::FILE* file_;
+    bool atEof_ = false;
+    bool sawCtrlZ_ = false;
+    bool writeFailed_ = false;
+};
+
+// Opens the file in byte mode and closes it at once: whether it can be read.
+bool canOpenForReading(const std::string& path);
+
+// Puts `newFile` in place of `target` with one atomic rename, replacing any
+// old file, so no moment exists without a complete target.
+bool replaceFile(const std::string& newFile, const std::string& target);
+
+}  // namespace crt

@@ -1,0 +1,138 @@
+// The control program and session manager, on POSIX: threads, sleep, the beep,
+// file delete and rename, named queues and player sessions.
+#pragma once
+
+#include "platform/os2def.h"
+
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+constexpr APIRET ERROR_ACCESS_DENIED = 5;
+constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+constexpr APIRET ERROR_INTERRUPT = 95;
+constexpr APIRET ERROR_INVALID_THREADID = 309;
+constexpr APIRET ERROR_QUE_NAME_EXISTS = 332;
+constexpr APIRET ERROR_QUE_INVALID_HANDLE = 337;
+constexpr APIRET ERROR_SMG_INVALID_SESSION_ID = 369;
+constexpr APIRET ERROR_SMG_START_FAILED = 1004;  // our own: fork or exec impossible
+
+// ---- Threads -------------------------------------------------------------
+
+using PFNTHREAD = void (*)(ULONG param);
+
+constexpr ULONG CREATE_READY = 0;
+constexpr ULONG STACK_SPARSE = 0;
+constexpr ULONG DCWW_WAIT = 0;
+constexpr ULONG DCWW_NOWAIT = 1;
+constexpr ULONG EXIT_THREAD = 0;
+constexpr ULONG EXIT_PROCESS = 1;
+
+// Creates a thread that starts at once running fn(param) and writes its id.
+APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG stackSize);
+
+// Ends the thread: every blocking call it is in or enters returns at once and
+// it takes no further step the program can see (no change to shared state
+// through a platform call, no message, no session start, no queue notice).
+// Returns when the thread can no longer take a step. Ending a thread that
+// has ended already does nothing.
+APIRET DosKillThread(TID tid);
+
+// Waits until the thread has ended. While it waits, the calling thread still
+// serves synchronous sends other threads make to it, so a thread that waits
+// for another can never deadlock against a send coming the other way.
+APIRET DosWaitThread(TID* tid, ULONG option);
+
+// Ends the calling thread (EXIT_THREAD). Must be called on a thread made by
+// DosCreateThread.
+[[noreturn]] void DosExit(ULONG action, ULONG result);
+
+// Pauses the calling thread; a killed thread's sleep ends at once.
+APIRET DosSleep(ULONG milliseconds);
+
+// A tone on the default sound output; silent, and just as long, without one.
+APIRET DosBeep(ULONG frequency, ULONG duration);
+
+// ---- Files ----------------------------------------------------------------
+
+APIRET DosDelete(const char* fileName);
+APIRET DosMove(const char* oldName, const char* newName);
+
+// ---- Queues (process-local, FIFO) ------------------------------------------
+
+constexpr ULONG QUE_FIFO = 0;
+constexpr ULONG QUE_CONVERT_ADDRESS = 4;
+
+struct REQUESTDATA {
+    PID pid;      // the writer
+    ULONG ulData; // the event code; 0 for a session's end
+};
+
+// Fails with ERROR_QUE_NAME_EXISTS, leaving *queue untouched, when a queue of
+// that name exists already.
+APIRET DosCreateQueue(HQUEUE* queue, ULONG flags, const char* name);
+
+// Takes the first notice off the queue; with DCWW_WAIT it blocks until one is
+// there. The reader owns *data and releases it with DosFreeMem.
+APIRET DosReadQueue(HQUEUE queue, REQUESTDATA* request, ULONG* dataLength, void** data,
+                    ULONG element, ULONG wait, BYTE* priority, ULONG eventSem);
+
+APIRET DosFreeMem(void* data);
+
+// Puts a notice at the end of the queue. `data` must come from DosAllocMem.
+APIRET DosWriteQueue(HQUEUE queue, ULONG request, ULONG dataLength, void* data, ULONG priority);
+APIRET DosAllocMem(void** data, ULONG size);
+
+// Looks a queue up by name; 0 when none exists.
+HQUEUE queueByName(const char* name);
+
+// ---- Sessions ---------------------------------------------------------------
+
+constexpr USHORT SSF_RELATED_CHILD = 1;
+constexpr USHORT SSF_FGBG_BACK = 1;
+constexpr USHORT SSF_TRACEOPT_NONE = 0;
+constexpr USHORT SSF_INHERTOPT_PARENT = 1;
+constexpr USHORT SSF_TYPE_DEFAULT = 0;
+constexpr USHORT SSF_CONTROL_MINIMIZE = 4;
+constexpr ULONG STOP_SESSION_SPECIFIED = 0;
+
+struct STARTDATA {
+    USHORT Length;
+    USHORT Related;
+    USHORT FgBg;
+    USHORT TraceOpt;
+    const char* PgmTitle;
+    const char* PgmName;    // the command processor: "/bin/sh"
+    const char* PgmInputs;  // "-c " followed by the one command
+    const char* TermQ;      // the termination queue's name
+    const void* Environment;
+    USHORT InheritOpt;
+    USHORT SessionType;
+    const char* IconFile;
+    ULONG PgmHandle;
+    USHORT PgmControl;
+    USHORT InitXPos;
+    USHORT InitYPos;
+    USHORT InitXSize;
+    USHORT InitYSize;
+    USHORT Reserved;
+    char* ObjectBuffer;
+    ULONG ObjectBuffLen;
+};
+
+// What a session's end puts on its termination queue (request code 0).
+struct SESSIONENDNOTICE {
+    USHORT idSession;
+    USHORT usResult;  // exit status, or 128 + signal number
+};
+
+// Starts PgmName with "-c" and the rest of PgmInputs as its arguments, in a
+// session and process group of its own, standard streams on /dev/null, with
+// the inherited environment. When it ends, however, one SESSIONENDNOTICE
+// naming the session goes onto the queue named by TermQ.
+APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid);
+
+// Ends the session's whole process group (SIGTERM, then SIGKILL after a short
+// grace). Fails and changes nothing for a session that has ended already.
+APIRET DosStopSession(ULONG scope, ULONG sessionId);
+
+// Stops every session still running and reaps them; called as the program ends.
+void DosStopAllSessions();

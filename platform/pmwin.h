@@ -1,0 +1,376 @@
+// The window manager, graphics, drag, standard-control and workplace calls
+// the program makes, with Presentation Manager's meaning, over Qt 6 Widgets.
+// Coordinates are PM's: origin at the lower-left of the screen or parent
+// window, y upward. No Qt type appears here.
+#pragma once
+
+#include "platform/os2def.h"
+
+using HMODULE = ULONG;
+using HSTR = ULONG;
+using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
+
+// ---- Special windows -------------------------------------------------------
+constexpr HWND HWND_DESKTOP = 1;
+constexpr HWND HWND_OBJECT = 2;
+constexpr HWND HWND_TOP = 3;
+constexpr HWND HWND_BOTTOM = 4;
+
+// ---- Messages ----------------------------------------------------------------
+constexpr ULONG WM_NULL = 0x0000;
+constexpr ULONG WM_CREATE = 0x0001;
+constexpr ULONG WM_DESTROY = 0x0002;
+constexpr ULONG WM_ENABLE = 0x0004;
+constexpr ULONG WM_SHOW = 0x0005;
+constexpr ULONG WM_MOVE = 0x0006;
+constexpr ULONG WM_SIZE = 0x0007;
+constexpr ULONG WM_ACTIVATE = 0x000D;
+constexpr ULONG WM_SETFOCUS = 0x000F;
+constexpr ULONG WM_COMMAND = 0x0020;
+constexpr ULONG WM_SYSCOMMAND = 0x0021;
+constexpr ULONG WM_PAINT = 0x0023;
+constexpr ULONG WM_TIMER = 0x0024;
+constexpr ULONG WM_CLOSE = 0x0029;
+constexpr ULONG WM_QUIT = 0x002A;
+constexpr ULONG WM_APPTERMINATENOTIFY = 0x002E;
+constexpr ULONG WM_CONTROL = 0x0030;
+constexpr ULONG WM_INITDLG = 0x003B;
+constexpr ULONG WM_MOUSEMOVE = 0x0070;
+constexpr ULONG WM_BUTTON1DOWN = 0x0071;
+constexpr ULONG WM_BUTTON1UP = 0x0072;
+constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
+constexpr ULONG WM_BUTTON2DOWN = 0x0074;
+constexpr ULONG WM_BUTTON2UP = 0x0075;
+constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
+constexpr ULONG WM_CHAR = 0x007A;
+constexpr ULONG DM_DRAGOVER = 0x032E;
+constexpr ULONG DM_DROP = 0x032F;
+constexpr ULONG WM_CONTEXTMENU = 0x0424;
+constexpr ULONG WM_USER = 0x1000;
+
+// WM_SYSCOMMAND codes
+constexpr USHORT SC_CLOSE = 0x8004;
+
+// WM_COMMAND sources (second parameter, low word)
+constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+constexpr USHORT CMDSRC_MENU = 2;
+constexpr USHORT CMDSRC_ACCELERATOR = 3;
+
+// ---- Window classes and styles -----------------------------------------------
+inline constexpr const char* WC_FRAME = "#1";
+inline constexpr const char* WC_BUTTON = "#3";
+inline constexpr const char* WC_MENU = "#4";
+inline constexpr const char* WC_STATIC = "#5";
+inline constexpr const char* WC_ENTRYFIELD = "#6";
+inline constexpr const char* WC_LISTBOX = "#7";
+
+constexpr ULONG WS_VISIBLE = 0x80000000;
+constexpr ULONG WS_DISABLED = 0x40000000;
+constexpr ULONG WS_CLIPCHILDREN = 0x20000000;
+constexpr ULONG WS_CLIPSIBLINGS = 0x10000000;
+constexpr ULONG WS_SAVEBITS = 0x04000000;
+constexpr ULONG WS_GROUP = 0x00010000;
+constexpr ULONG WS_TABSTOP = 0x00020000;
+
+constexpr ULONG CS_SIZEREDRAW = 0x00000004;
+
+constexpr ULONG FS_DLGBORDER = 0x00000080;
+
+constexpr ULONG FCF_TITLEBAR = 0x00000001;
+constexpr ULONG FCF_SYSMENU = 0x00000002;
+constexpr ULONG FCF_MENU = 0x00000004;
+constexpr ULONG FCF_SIZEBORDER = 0x00000008;
+constexpr ULONG FCF_MINBUTTON = 0x00000010;
+constexpr ULONG FCF_MAXBUTTON = 0x00000020;
+constexpr ULONG FCF_BORDER = 0x00000200;
+constexpr ULONG FCF_SHELLPOSITION = 0x00000400;
+constexpr ULONG FCF_TASKLIST = 0x00000800;
+
+constexpr ULONG SS_TEXT = 0x0001;
+constexpr ULONG SS_GROUPBOX = 0x0005;
+constexpr ULONG DT_LEFT = 0x0000;
+constexpr ULONG DT_CENTER = 0x0100;
+constexpr ULONG DT_RIGHT = 0x0200;
+constexpr ULONG DT_MNEMONIC = 0x2000;
+
+constexpr ULONG BS_PUSHBUTTON = 0x0000;
+constexpr ULONG BS_DEFAULT = 0x0400;
+
+constexpr ULONG ES_LEFT = 0x0000;
+constexpr ULONG ES_AUTOSCROLL = 0x0004;
+constexpr ULONG ES_MARGIN = 0x0008;
+
+// ---- Control messages and notifications (values are this layer's own) ------
+constexpr ULONG BM_CLICK = 0x0120;
+
+constexpr ULONG EM_QUERYCHANGED = 0x0140;
+constexpr ULONG EM_SETTEXTLIMIT = 0x0143;
+constexpr ULONG EM_QUERYTEXTLIMIT = 0x0144;
+constexpr USHORT EN_SETFOCUS = 0x0001;
+constexpr USHORT EN_KILLFOCUS = 0x0002;
+constexpr USHORT EN_CHANGE = 0x0004;
+
+constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
+constexpr ULONG LM_INSERTITEM = 0x0161;
+constexpr ULONG LM_DELETEITEM = 0x0162;
+constexpr ULONG LM_SELECTITEM = 0x0164;
+constexpr ULONG LM_QUERYSELECTION = 0x0165;
+constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1: (index, buffer size), mp2: buffer
+constexpr ULONG LM_DELETEALL = 0x016E;
+constexpr SHORT LIT_END = -1;
+constexpr SHORT LIT_FIRST = -1;
+constexpr SHORT LIT_NONE = -1;
+constexpr USHORT LN_SELECT = 1;
+constexpr USHORT LN_ENTER = 5;
+
+// ---- Anchor blocks and message queues -----------------------------------------
+struct QMSG {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1;
+    MPARAM mp2;
+    ULONG time;
+    POINTL ptl;
+};
+
+HAB WinInitialize(ULONG options);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, LONG size);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+// Returns false on WM_QUIT and once the calling thread's queue is destroyed,
+// also when that happens inside a message this loop dispatched.
+BOOL WinGetMsg(HAB hab, QMSG* msg, HWND filter, ULONG first, ULONG last);
+MRESULT WinDispatchMsg(HAB hab, const QMSG* msg);
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Handled on the window's own thread, whatever loop that thread is in; the
+// sender waits until it has been handled.
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// ---- Windows ----------------------------------------------------------------------
+BOOL WinRegisterClass(HAB hab, const char* className, PFNWP proc, ULONG style, ULONG windowWords);
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
+                        const char* title, ULONG clientStyle, HMODULE module, ULONG resourceId,
+                        HWND* client);
+HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x,
+                     LONG y, LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id,
+                     void* ctlData, void* presParams);
+BOOL WinDestroyWindow(HWND hwnd);
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Installs proc for the window and returns the procedure it had, which still
+// serves whatever the new one passes on.
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
+
+constexpr ULONG QW_PARENT = 5;
+constexpr ULONG QW_OWNER = 6;
+HWND WinQueryWindow(HWND hwnd, LONG code);
+HWND WinWindowFromID(HWND parent, ULONG id);
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index);  // QWS_ID
+constexpr LONG QWS_ID = -1;
+
+BOOL WinSetWindowText(HWND hwnd, const char* text);
+LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer);
+BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+BOOL WinIsWindowEnabled(HWND hwnd);
+BOOL WinIsWindowVisible(HWND hwnd);
+BOOL WinShowWindow(HWND hwnd, BOOL show);
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
+
+constexpr ULONG SWP_SIZE = 0x0001;
+constexpr ULONG SWP_MOVE = 0x0002;
+constexpr ULONG SWP_ZORDER = 0x0004;
+constexpr ULONG SWP_SHOW = 0x0008;
+constexpr ULONG SWP_HIDE = 0x0010;
+constexpr ULONG SWP_ACTIVATE = 0x0080;
+
+struct SWP {
+    ULONG fl;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    HWND hwndInsertBehind;
+    HWND hwnd;
+};
+
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect);
+
+constexpr LONG SV_CXSCREEN = 20;
+constexpr LONG SV_CYSCREEN = 21;
+constexpr LONG SV_CXBORDER = 3;
+constexpr LONG SV_CYBORDER = 4;
+LONG WinQuerySysValue(HWND desktop, LONG index);
+
+BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
+
+// ---- Timers --------------------------------------------------------------------------
+// Restarting an id that runs for the window starts its full period again.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
+
+// ---- Painting and bitmaps -------------------------------------------------------------
+constexpr LONG CLR_BACKGROUND = 0;
+constexpr LONG CLR_BLACK = -1;
+constexpr ULONG DBM_NORMAL = 0;
+
+// Valid only while the window handles WM_PAINT.
+HPS WinBeginPaint(HWND hwnd, HPS ps, RECTL* update);
+BOOL WinEndPaint(HPS ps);
+BOOL WinFillRect(HPS ps, const RECTL* rect, LONG color);
+// Loads a bitmap resource (OS/2 2.0 bitmap format) at its own size.
+HBITMAP GpiLoadBitmap(HPS ps, HMODULE module, ULONG id, LONG cx, LONG cy);
+BOOL GpiDeleteBitmap(HBITMAP bitmap);
+BOOL WinDrawBitmap(HPS ps, HBITMAP bitmap, const RECTL* source, const POINTL* dest, LONG fg,
+                   LONG bg, ULONG flags);
+
+// ---- Dialogs ----------------------------------------------------------------------------
+constexpr ULONG DID_OK = 1;
+constexpr ULONG DID_CANCEL = 2;
+constexpr ULONG DID_ERROR = 0xFFFF;
+
+// Loads the template, sends WM_INITDLG, runs the dialog modally and returns
+// the WinDismissDlg result. An owned dialog disables its owner while open.
+ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, ULONG templateId,
+                void* createParams);
+BOOL WinDismissDlg(HWND dialog, ULONG result);
+// Esc and the frame's Close become WM_COMMAND(DID_CANCEL) and WM_CLOSE as on
+// PM: a dialog that answers every WM_COMMAND itself stays open.
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND dialog, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text);
+// Copies at most bufferSize - 1 characters and a terminator; returns the length.
+ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, char* buffer);
+
+// ---- Presentation parameters --------------------------------------------------------------
+constexpr ULONG PP_FOREGROUNDCOLOR = 1;
+constexpr ULONG PP_BACKGROUNDCOLOR = 3;
+constexpr ULONG PP_FONTNAMESIZE = 15;
+// value: for PP_FONTNAMESIZE a text "size.Face[ Bold][ Italic]" with its
+// terminator; for colours a 4-byte RGB value.
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value);
+ULONG WinQueryPresParam(HWND hwnd, ULONG id, ULONG id2, ULONG* foundId, ULONG size, void* value,
+                        ULONG options);
+
+// ---- Workplace: the user profile --------------------------------------------------------------
+// Writes the window's position, size and fonts under the application and key
+// names into the user profile (an INI file in the XDG config directory).
+BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd);
+
+// ---- Menus --------------------------------------------------------------------------------------
+constexpr USHORT MIS_TEXT = 0x0001;
+constexpr USHORT MIS_SEPARATOR = 0x0004;
+constexpr USHORT MIA_DISABLED = 0x4000;
+constexpr USHORT MIT_END = 0xFFFF;
+
+constexpr ULONG PU_HCONSTRAIN = 0x0002;
+constexpr ULONG PU_VCONSTRAIN = 0x0004;
+constexpr ULONG PU_MOUSEBUTTON1 = 0x0040;
+constexpr ULONG PU_MOUSEBUTTON2 = 0x0080;
+constexpr ULONG PU_KEYBOARD = 0x0200;
+
+constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
+constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
+constexpr ULONG MM_QUERYITEMTEXT = 0x018B;  // mp1: (id, buffer size), mp2: buffer
+
+HWND WinLoadMenu(HWND owner, HMODULE module, ULONG menuId);
+// Shows the menu at a desktop point, kept on screen; the chosen item reaches
+// the owner as WM_COMMAND.
+BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG itemId, ULONG options);
+
+// ---- Message boxes ---------------------------------------------------------------------------------
+constexpr ULONG MB_OK = 0x0000;
+constexpr ULONG MB_OKCANCEL = 0x0001;
+constexpr ULONG MB_ABORTRETRYIGNORE = 0x0003;
+constexpr ULONG MB_INFORMATION = 0x0030;
+constexpr ULONG MB_ERROR = 0x0040;
+constexpr ULONG MB_WARNING = 0x0020;
+constexpr ULONG MBID_OK = 1;
+constexpr ULONG MBID_CANCEL = 2;
+constexpr ULONG MBID_ABORT = 3;
+constexpr ULONG MBID_RETRY = 4;
+constexpr ULONG MBID_IGNORE = 5;
+constexpr ULONG MBID_ERROR = 0xFFFF;
+
+// Shown on the calling thread when it has a queue, else on the main thread.
+ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, ULONG windowId,
+                    ULONG style);
+
+// ---- The standard file dialog -----------------------------------------------------------------------
+constexpr ULONG FDS_CENTER = 0x0001;
+constexpr ULONG FDS_OPEN_DIALOG = 0x0100;
+constexpr ULONG FDS_SAVEAS_DIALOG = 0x0200;
+constexpr ULONG FDS_MULTIPLESEL = 0x0400;
+constexpr int CCHMAXPATH = 260;
+
+using APSZ = char*[1];
+
+struct FILEDLG {
+    ULONG cbSize;
+    ULONG fl;
+    ULONG ulUser;
+    LONG lReturn;
+    LONG lSRC;
+    const char* pszTitle;
+    const char* pszOKButton;
+    void* pfnDlgProc;
+    const char* pszIType;
+    void* papszITypeList;
+    const char* pszIDrive;
+    void* papszIDriveList;
+    HMODULE hMod;
+    char szFullFile[CCHMAXPATH];
+    APSZ* papszFQFilename;  // all chosen names, fully qualified
+    ULONG ulFQFCount;
+    USHORT usDlgId;
+    SHORT x;
+    SHORT y;
+    SHORT sEAType;
+};
+
+// The initial szFullFile is a name pattern matched without regard to case.
+HWND WinFileDlg(HWND parent, HWND owner, FILEDLG* dialog);
+BOOL WinFreeFileDlgList(APSZ* list);
+
+// ---- Direct manipulation (drag and drop) -------------------------------------------------------------
+struct DRAGITEM {
+    HWND hwndItem;
+    ULONG ulItemID;
+    HSTR hstrType;
+    HSTR hstrRMF;            // rendering mechanism and format
+    HSTR hstrContainerName;  // the directory, ending with "/"
+    HSTR hstrSourceName;     // the file name
+    HSTR hstrTargetName;
+    SHORT cxOffset;
+    SHORT cyOffset;
+    USHORT fsControl;
+    USHORT fsSupportedOps;
+};
+
+struct DRAGINFO {
+    ULONG cbDraginfo;
+    USHORT cbDragitem;
+    USHORT usOperation;
+    HWND hwndSource;
+    SHORT xDrop;
+    SHORT yDrop;
+    USHORT cditem;
+    USHORT usReserved;
+};
+
+constexpr USHORT DOR_NODROP = 0x0000;
+constexpr USHORT DOR_DROP = 0x0001;
+constexpr USHORT DO_UNKNOWN = 0xBFFF;
+
+BOOL DrgAccessDraginfo(DRAGINFO* info);
+DRAGITEM* DrgQueryDragitemPtr(DRAGINFO* info, ULONG index);
+// Copies at most bufferSize - 1 characters and a terminator; returns the length.
+ULONG DrgQueryStrName(HSTR str, ULONG bufferSize, char* buffer);
+BOOL DrgFreeDraginfo(DRAGINFO* info);
+
+// ---- Set-up of the layer itself ----------------------------------------------------------------------
+// Starts the toolkit. Returns false, having said why on standard error, when
+// no display can be opened.
+bool pmInitPlatform(int& argc, char** argv);
