@@ -1,0 +1,291 @@
+#include "platform/pm/controls.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+namespace pm {
+
+namespace {
+QString plainText(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+// Text with "~" marking the mnemonic letter, shown as Qt's "&".
+QString mnemonicText(const std::string& text)
+{
+    QString s = plainText(text);
+    s.replace('&', "&&");
+    s.replace('~', '&');
+    return s;
+}
+
+struct StaticControl : ControlBehaviour {
+    QLabel* label = nullptr;
+    QGroupBox* group = nullptr;
+    void setText(const QString& t) override
+    {
+        if (label)
+            label->setText(t);
+        if (group)
+            group->setTitle(t);
+    }
+    QString text() const override { return label ? label->text() : group->title(); }
+};
+
+struct ButtonControl : ControlBehaviour {
+    QPushButton* button = nullptr;
+    QString raw;
+    void setText(const QString& t) override
+    {
+        raw = t;
+        QString s = t;
+        s.replace('&', "&&");
+        s.replace('~', '&');
+        button->setText(s);
+    }
+    QString text() const override { return raw; }
+};
+
+struct EntryFieldControl : ControlBehaviour {
+    QLineEdit* edit = nullptr;
+    void setText(const QString& t) override { edit->setText(t); }
+    QString text() const override { return edit->text(); }
+};
+
+struct ListBoxControl : ControlBehaviour {
+    ListBoxWidget* list = nullptr;
+    void setText(const QString&) override {}
+    QString text() const override { return {}; }
+};
+
+template <typename T> T* behaviourOf(HWND hwnd)
+{
+    Window* w = findWindow(hwnd);
+    return w ? dynamic_cast<T*>(w->control.get()) : nullptr;
+}
+}  // namespace
+
+void notifyOwner(HWND control, USHORT code)
+{
+    Window* w = findWindow(control);
+    if (!w || !w->owner)
+        return;
+    deliver(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), MPFROMLONG(control));
+}
+
+ListBoxWidget::ListBoxWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (programChanges == 0 && !selectedItems().isEmpty())
+            notifyOwner(hwnd_, LN_SELECT);
+    });
+    connect(this, &QListWidget::itemActivated, this, [this] {
+        if (programChanges == 0)
+            notifyOwner(hwnd_, LN_ENTER);
+    });
+}
+
+void ListBoxWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const int y = height() - 1 - event->pos().y();
+    WinSendMsg(hwnd_, WM_CONTEXTMENU, MPFROM2SHORT(USHORT(event->pos().x()), USHORT(y)),
+               MPFROM2SHORT(0, keyboard));
+}
+
+void ListBoxWidget::keyPressEvent(QKeyEvent* event)
+{
+    QListWidget::keyPressEvent(event);
+    // Enter on an item is LN_ENTER; the dialog must not take it as DID_OK.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
+}
+
+MRESULT staticProc(HWND, ULONG, MPARAM, MPARAM)
+{
+    return 0;
+}
+
+MRESULT buttonProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
+{
+    if (msg == BM_CLICK)
+        if (auto* b = behaviourOf<ButtonControl>(hwnd))
+            b->button->click();
+    return 0;
+}
+
+MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM)
+{
+    auto* e = behaviourOf<EntryFieldControl>(hwnd);
+    if (!e)
+        return 0;
+    switch (msg) {
+    case EM_SETTEXTLIMIT:
+        e->edit->setMaxLength(SHORT1FROMMP(mp1));
+        return TRUE;
+    case EM_QUERYTEXTLIMIT:
+        return MRFROMLONG(ULONG(e->edit->maxLength()));
+    default:
+        return 0;
+    }
+}
+
+MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto* c = behaviourOf<ListBoxControl>(hwnd);
+    if (!c)
+        return 0;
+    ListBoxWidget* list = c->list;
+    const int count = list->count();
+    switch (msg) {
+    case LM_QUERYITEMCOUNT:
+        return MRFROMLONG(ULONG(count));
+    case LM_INSERTITEM: {
+        int index = SHORT(SHORT1FROMMP(mp1));
+        if (index < 0 || index > count)
+            index = count;  // LIT_END
+        ++list->programChanges;
+        list->insertItem(index, QString::fromLocal8Bit(PVOIDFROMMP<const char>(mp2)));
+        --list->programChanges;
+        return MRFROMLONG(ULONG(index));
+    }
+    case LM_DELETEITEM: {
+        int index = SHORT(SHORT1FROMMP(mp1));
+        if (index < 0 || index >= count)
+            return MRFROMLONG(ULONG(count));
+        ++list->programChanges;
+        const bool wasSelected = list->item(index)->isSelected();
+        delete list->takeItem(index);
+        if (wasSelected) {
+            list->clearSelection();
+            list->setCurrentRow(-1);
+        }
+        --list->programChanges;
+        return MRFROMLONG(ULONG(list->count()));
+    }
+    case LM_DELETEALL:
+        ++list->programChanges;
+        list->clear();
+        --list->programChanges;
+        return TRUE;
+    case LM_SELECTITEM: {
+        int index = SHORT(SHORT1FROMMP(mp1));
+        if (index < 0 || index >= count)
+            return FALSE;
+        // A selection made by the program notifies the owner, as on PM.
+        if (mp2)
+            list->setCurrentRow(index);
+        else
+            list->item(index)->setSelected(false);
+        return TRUE;
+    }
+    case LM_QUERYSELECTION: {
+        auto selected = list->selectedItems();
+        if (selected.isEmpty())
+            return MRFROMSHORT(USHORT(LIT_NONE));
+        return MRFROMSHORT(USHORT(list->row(selected.first())));
+    }
+    case LM_QUERYITEMTEXT: {
+        int index = SHORT1FROMMP(mp1);
+        int size = SHORT2FROMMP(mp1);
+        char* buffer = PVOIDFROMMP<char>(mp2);
+        if (index >= count || size <= 0 || !buffer)
+            return 0;
+        std::string text = list->item(index)->text().toLocal8Bit().toStdString();
+        size_t n = std::min<size_t>(text.size(), size_t(size - 1));
+        text.copy(buffer, n);
+        buffer[n] = '\0';
+        return MRFROMLONG(ULONG(n));
+    }
+    default:
+        return 0;
+    }
+}
+
+PFNWP defaultProcOfClass(const std::string& className)
+{
+    if (className == WC_STATIC)
+        return staticProc;
+    if (className == WC_BUTTON)
+        return buttonProc;
+    if (className == WC_ENTRYFIELD)
+        return entryFieldProc;
+    if (className == WC_LISTBOX)
+        return listBoxProc;
+    return WinDefWindowProc;
+}
+
+bool createControl(Window& w, QWidget* parentWidget, const char* className)
+{
+    const std::string cls = className;
+    const HWND hwnd = w.hwnd;
+    if (cls == WC_STATIC) {
+        auto c = std::make_unique<StaticControl>();
+        if ((w.style & 0x000F) == SS_GROUPBOX) {
+            c->group = new QGroupBox(plainText(w.text), parentWidget);
+            c->group->setFlat(false);
+            w.widget = c->group;
+        } else {
+            c->label = new QLabel(parentWidget);
+            c->label->setTextFormat(Qt::PlainText);  // file names are never markup
+            c->label->setText(plainText(w.text));
+            Qt::Alignment align = Qt::AlignVCenter;
+            if (w.style & DT_CENTER)
+                align |= Qt::AlignHCenter;
+            else if (w.style & DT_RIGHT)
+                align |= Qt::AlignRight;
+            else
+                align |= Qt::AlignLeft;
+            c->label->setAlignment(align);
+            w.widget = c->label;
+        }
+        w.control = std::move(c);
+        return true;
+    }
+    if (cls == WC_BUTTON) {
+        auto c = std::make_unique<ButtonControl>();
+        c->button = new QPushButton(parentWidget);
+        c->button->setAutoDefault(false);
+        c->button->setDefault((w.style & BS_DEFAULT) != 0);
+        if (!(w.style & WS_TABSTOP))
+            c->button->setFocusPolicy(Qt::ClickFocus);
+        c->setText(plainText(w.text));
+        QObject::connect(c->button, &QPushButton::clicked, [hwnd] {
+            Window* self = findWindow(hwnd);
+            if (self && self->owner)
+                deliver(self->owner, WM_COMMAND, MPFROMSHORT(self->id),
+                        MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
+        });
+        w.widget = c->button;
+        w.control = std::move(c);
+        return true;
+    }
+    if (cls == WC_ENTRYFIELD) {
+        auto c = std::make_unique<EntryFieldControl>();
+        c->edit = new QLineEdit(parentWidget);
+        c->edit->setMaxLength(32);  // PM's default text limit
+        c->edit->setText(plainText(w.text));
+        if (!(w.style & ES_MARGIN))
+            c->edit->setFrame(false);
+        // Every change, also one the program makes, is EN_CHANGE.
+        QObject::connect(c->edit, &QLineEdit::textChanged, [hwnd] { notifyOwner(hwnd, EN_CHANGE); });
+        w.widget = c->edit;
+        w.control = std::move(c);
+        return true;
+    }
+    if (cls == WC_LISTBOX) {
+        auto c = std::make_unique<ListBoxControl>();
+        c->list = new ListBoxWidget(hwnd, parentWidget);
+        if (!(w.style & WS_TABSTOP))
+            c->list->setFocusPolicy(Qt::ClickFocus);
+        w.widget = c->list;
+        w.control = std::move(c);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pm

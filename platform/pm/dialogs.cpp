@@ -1,0 +1,164 @@
+// Modal dialogs built from the templates in the program's resources.
+#include "platform/pm/pm_internal.h"
+#include "platform/pm/window_widget.h"
+#include "platform/resource_table.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace pm {
+
+int dialogUnitsToPixelsX(int units)
+{
+    return units * QFontMetrics(dialogFont()).averageCharWidth() / 4;
+}
+
+int dialogUnitsToPixelsY(int units)
+{
+    return units * QFontMetrics(dialogFont()).height() / 8;
+}
+
+namespace {
+Qt::WindowFlags dialogWindowFlags(ULONG frameFlags)
+{
+    Qt::WindowFlags flags = (frameFlags & FCF_TASKLIST) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (frameFlags & FCF_TITLEBAR)
+        flags |= Qt::WindowTitleHint;
+    else
+        flags |= Qt::FramelessWindowHint;
+    if (frameFlags & FCF_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (frameFlags & FCF_MINBUTTON)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (frameFlags & FCF_MAXBUTTON)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+void createItems(HWND dialog, const DialogTemplate& tmpl)
+{
+    for (const DialogItemTemplate& item : tmpl.items) {
+        // Items are created visible only with the dialog, in template order.
+        HWND hwnd = WinCreateWindow(dialog, item.className, item.text, item.style & ~WS_VISIBLE,
+                                    dialogUnitsToPixelsX(item.x), dialogUnitsToPixelsY(item.y),
+                                    dialogUnitsToPixelsX(item.cx), dialogUnitsToPixelsY(item.cy),
+                                    dialog, HWND_TOP, item.id, nullptr, nullptr);
+        Window* w = findWindow(hwnd);
+        if (!w)
+            continue;
+        if (item.font)
+            applyPresentationFont(*w, item.font);
+        if (item.foreground)
+            applyForeground(*w, *item.foreground);
+        if (item.style & WS_VISIBLE)
+            w->widget->show();
+    }
+}
+}  // namespace
+
+}  // namespace pm
+
+using namespace pm;
+
+ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, void* createParams)
+{
+    const DialogTemplate* tmpl = findDialogTemplate(templateId);
+    if (!tmpl)
+        return DID_ERROR;
+
+    auto rec = std::make_unique<Window>();
+    rec->className = WC_FRAME;
+    rec->proc = proc;
+    rec->parent = parent ? parent : HWND_DESKTOP;
+    rec->owner = owner;
+    rec->id = tmpl->frameId;
+    rec->style = tmpl->style;
+    rec->text = tmpl->title;
+    rec->isDialog = true;
+    HWND dialog = addWindow(std::move(rec));
+
+    auto* widget = new WindowWidget(dialog, nullptr, dialogWindowFlags(tmpl->frameFlags));
+    widget->setFont(dialogFont());
+    widget->setWindowTitle(QString::fromLocal8Bit(tmpl->title));
+    const int cx = dialogUnitsToPixelsX(tmpl->cx);
+    const int cy = dialogUnitsToPixelsY(tmpl->cy);
+    widget->setFixedSize(cx, cy);
+    findWindow(dialog)->widget = widget;
+    const int screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    widget->move(dialogUnitsToPixelsX(tmpl->x), screenHeight - (dialogUnitsToPixelsY(tmpl->y) + cy));
+
+    createItems(dialog, *tmpl);
+
+    // An owned dialog keeps its owner from taking input while it is open.
+    const bool ownerWasEnabled = owner && WinIsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        WinEnableWindow(owner, FALSE);
+
+    deliver(dialog, WM_INITDLG, 0, MPFROMP(createParams));
+    Window* w = findWindow(dialog);
+    if (w && !w->dismissed && (tmpl->style & WS_VISIBLE)) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+    runModalLoop([dialog] {
+        Window* self = findWindow(dialog);
+        return !self || self->dismissed;
+    });
+
+    ULONG result = DID_ERROR;
+    if (Window* done = findWindow(dialog))
+        result = done->dialogResult;
+    if (ownerWasEnabled)
+        WinEnableWindow(owner, TRUE);
+    WinDestroyWindow(dialog);
+    return result;
+}
+
+BOOL WinDismissDlg(HWND dialog, ULONG result)
+{
+    Window* w = findWindow(dialog);
+    if (!w || !w->isDialog)
+        return FALSE;
+    w->dismissed = true;
+    w->dialogResult = result;
+    if (w->widget)
+        w->widget->hide();
+    // Rouse the dialog's loop if it is waiting for events.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        // The frame's Close is the command DID_CANCEL, as on PM.
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_MENU, 0));
+        return 0;
+    case WM_COMMAND:
+        WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+MRESULT WinSendDlgItemMsg(HWND dialog, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinSendMsg(WinWindowFromID(dialog, id), msg, mp1, mp2);
+}
+
+BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text)
+{
+    return WinSetWindowText(WinWindowFromID(dialog, id), text);
+}
+
+ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, char* buffer)
+{
+    return ULONG(WinQueryWindowText(WinWindowFromID(dialog, id), bufferSize, buffer));
+}

@@ -1,0 +1,139 @@
+#include "platform/pm/fonts.h"
+#include "platform/pm/pm_internal.h"
+
+#include <QFont>
+#include <QPalette>
+
+#include <cstring>
+
+namespace pm {
+
+namespace {
+bool stripSuffix(std::string& face, const std::string& suffix)
+{
+    if (face.size() > suffix.size() &&
+        face.compare(face.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        face.erase(face.size() - suffix.size());
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool parseFontNameSize(const std::string& text, FontSpec& spec)
+{
+    size_t dot = text.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 >= text.size())
+        return false;
+    int size = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (text[i] < '0' || text[i] > '9' || size > 999)
+            return false;
+        size = size * 10 + (text[i] - '0');
+    }
+    if (size == 0)
+        return false;
+    spec = FontSpec{};
+    spec.pointSize = size;
+    std::string face = text.substr(dot + 1);
+    // Bold and Italic may come in either order after the face name.
+    for (bool again = true; again;) {
+        again = false;
+        if (stripSuffix(face, " Bold"))
+            spec.bold = again = true;
+        if (stripSuffix(face, " Italic"))
+            spec.italic = again = true;
+    }
+    spec.face = face;
+    spec.serif = face == "Tms Rmn" || face == "Times New Roman" || face == "Times";
+    return true;
+}
+
+QFont fontFromPresParam(const std::string& fontNameSize)
+{
+    FontSpec spec;
+    if (!parseFontNameSize(fontNameSize, spec))
+        return dialogFont();
+    // "WarpSans" and "Helvetica" are sans-serif faces, "Tms Rmn" a serif one.
+    QFont font(spec.serif ? "DejaVu Serif" : "DejaVu Sans");
+    font.setStyleHint(spec.serif ? QFont::Serif : QFont::SansSerif);
+    font.setPointSize(spec.pointSize);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    return font;
+}
+
+QFont dialogFont()
+{
+    // The system font dialog units are measured in.
+    QFont font("DejaVu Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    return font;
+}
+
+void applyPresentationFont(Window& window, const std::string& fontNameSize)
+{
+    window.font = fontNameSize;
+    if (window.widget)
+        window.widget->setFont(fontFromPresParam(fontNameSize));
+}
+
+void applyForeground(Window& window, ULONG rgb)
+{
+    window.foreground = rgb;
+    if (!window.widget)
+        return;
+    QPalette palette = window.widget->palette();
+    const QColor color((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    window.widget->setPalette(palette);
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value)
+{
+    Window* w = findWindow(hwnd);
+    if (!w || !value)
+        return FALSE;
+    if (id == PP_FONTNAMESIZE) {
+        const char* text = static_cast<const char*>(value);
+        applyPresentationFont(*w, std::string(text, strnlen(text, size)));
+        return TRUE;
+    }
+    if (id == PP_FOREGROUNDCOLOR && size >= 4) {
+        ULONG rgb;
+        std::memcpy(&rgb, value, 4);
+        applyForeground(*w, rgb);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+ULONG WinQueryPresParam(HWND hwnd, ULONG id, ULONG, ULONG* foundId, ULONG size, void* value,
+                        ULONG)
+{
+    Window* w = findWindow(hwnd);
+    if (!w || !value)
+        return 0;
+    if (id == PP_FONTNAMESIZE && !w->font.empty()) {
+        size_t n = std::min<size_t>(w->font.size() + 1, size);
+        std::memcpy(value, w->font.c_str(), n);
+        if (foundId)
+            *foundId = id;
+        return ULONG(n);
+    }
+    if (id == PP_FOREGROUNDCOLOR && w->foreground && size >= 4) {
+        ULONG rgb = *w->foreground;
+        std::memcpy(value, &rgb, 4);
+        if (foundId)
+            *foundId = id;
+        return 4;
+    }
+    return 0;
+}

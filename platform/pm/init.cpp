@@ -1,0 +1,55 @@
+// Starting the toolkit, after making sure a display can be reached: Qt
+// aborts when it cannot connect, and Quaverly says so in one line instead.
+#include "platform/pmwin.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Why no display can be used, or nullptr when one can.
+const char* displayProblem()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (startsWith(platform, "offscreen") || startsWith(platform, "minimal") ||
+        startsWith(platform, "vnc"))
+        return nullptr;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "no display found (DISPLAY is not set); Quaverly needs a graphical desktop";
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screen);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed)
+        return "cannot open the display named by DISPLAY; Quaverly needs a graphical desktop";
+    return nullptr;
+}
+
+}  // namespace
+
+bool pmInitPlatform(int& argc, char** argv)
+{
+    if (QApplication::instance())
+        return true;
+    if (const char* problem = displayProblem()) {
+        std::fprintf(stderr, "Quaverly: %s.\n", problem);
+        return false;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static QApplication* app = new QApplication(argc, argv);
+    QApplication::setApplicationName("Quaverly");
+    QApplication::setQuitOnLastWindowClosed(false);
+    (void)app;
+    return true;
+}

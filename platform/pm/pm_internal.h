@@ -1,0 +1,107 @@
+// Inner records of the window manager on Qt: windows, message queues and the
+// widgets behind them. Only platform/pm/ and the GUI tests include this.
+#pragma once
+
+#include "platform/dos/kernel.h"
+#include "platform/pmwin.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QEventLoop;
+class QPainter;
+class QTimer;
+
+namespace pm {
+
+struct Window;
+
+// A control's own behaviour: its default window procedure operates the Qt
+// widget, so a subclass procedure sees every request before passing it on.
+struct ControlBehaviour {
+    virtual ~ControlBehaviour() = default;
+    virtual void setText(const QString& text) = 0;
+    virtual QString text() const = 0;
+};
+
+struct Window {
+    HWND hwnd = 0;
+    std::string className;
+    PFNWP proc = nullptr;
+    HWND parent = 0;   // HWND_DESKTOP or HWND_OBJECT for top-level windows
+    HWND owner = 0;
+    USHORT id = 0;
+    ULONG style = 0;
+    std::string text;
+    QPointer<QWidget> widget;
+    dos::ThreadRef thread;
+    HWND client = 0;   // a frame's client window
+    std::map<ULONG, QTimer*> timers;
+    std::string font;                   // PP_FONTNAMESIZE
+    std::optional<ULONG> foreground;    // PP_FOREGROUNDCOLOR
+    std::unique_ptr<ControlBehaviour> control;
+
+    // Dialogs
+    bool isDialog = false;
+    bool dismissed = false;
+    ULONG dialogResult = DID_ERROR;
+
+    // Painting: set only while the window handles WM_PAINT.
+    QPainter* painter = nullptr;
+};
+
+struct MessageQueue {
+    HMQ hmq = 0;
+    dos::ThreadRef thread;
+    std::deque<QMSG> posted;
+    bool destroyed = false;
+};
+
+Window* findWindow(HWND hwnd);
+HWND addWindow(std::unique_ptr<Window> window);
+void removeWindow(HWND hwnd);
+
+// Calls the window's procedure on the calling thread.
+MRESULT deliver(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The calling thread's live queue, or nullptr.
+std::shared_ptr<MessageQueue> currentQueue();
+
+// The thread that made the first message queue: where windows live.
+dos::ThreadRef uiThread();
+
+// Dispatches the posted messages waiting for the calling thread; used by
+// loops that are not WinGetMsg (modal dialogs, message boxes, menus).
+void dispatchPostedMessages();
+
+// Runs a nested loop until done() is true, dispatching posted messages and
+// serving cross-thread sends.
+void runModalLoop(const std::function<bool()>& done);
+
+// Pixel geometry of a window's Qt widget relative to its PM parent.
+int parentHeight(const Window& window);
+QWidget* widgetOf(HWND hwnd);
+HWND hwndOfWidget(const QWidget* widget);
+
+// Dialog units to pixels, through the dialog font's average character width
+// (x / 4) and height (y / 8).
+int dialogUnitsToPixelsX(int units);
+int dialogUnitsToPixelsY(int units);
+
+// Controls made from dialog templates and WinCreateWindow.
+bool createControl(Window& window, QWidget* parentWidget, const char* className);
+PFNWP defaultProcOfClass(const std::string& className);
+
+// Fonts and colours from presentation parameters.
+void applyPresentationFont(Window& window, const std::string& fontNameSize);
+void applyForeground(Window& window, ULONG rgb);
+QFont fontFromPresParam(const std::string& fontNameSize);
+QFont dialogFont();
+
+}  // namespace pm

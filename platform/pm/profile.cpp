@@ -1,0 +1,95 @@
+// The user profile: an INI file in the XDG config directory where windows
+// store their position under an application and a key name.
+#include "platform/pm/pm_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string profilePath()
+{
+    std::string dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        dir = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = std::string(home) + "/.config";
+    else
+        return {};
+    ::mkdir(dir.c_str(), 0700);
+    return dir + "/pm-user-profile.ini";
+}
+
+// Sets key=value in [section], keeping every other line as it was.
+bool writeProfileEntry(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& value)
+{
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    const std::string header = "[" + section + "]";
+    const std::string entry = key + "=" + value;
+    bool inSection = false;
+    size_t insertAt = std::string::npos;
+    bool written = false;
+    for (size_t i = 0; i < lines.size() && !written; ++i) {
+        if (!lines[i].empty() && lines[i][0] == '[') {
+            if (inSection)
+                break;
+            inSection = lines[i] == header;
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        if (inSection) {
+            insertAt = i + 1;
+            if (lines[i].compare(0, key.size() + 1, key + "=") == 0) {
+                lines[i] = entry;
+                written = true;
+            }
+        }
+    }
+    if (!written) {
+        if (insertAt == std::string::npos) {
+            lines.push_back(header);
+            lines.push_back(entry);
+        } else {
+            lines.insert(lines.begin() + long(insertAt), entry);
+        }
+    }
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        out.flush();
+        if (!out)
+            return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd)
+{
+    SWP swp;
+    if (!app || !key || !WinQueryWindowPos(hwnd, &swp))
+        return FALSE;
+    const std::string path = profilePath();
+    if (path.empty())
+        return FALSE;
+    std::ostringstream value;
+    value << swp.x << ' ' << swp.y << ' ' << swp.cx << ' ' << swp.cy;
+    if (pm::Window* w = pm::findWindow(hwnd); w && !w->font.empty())
+        value << ' ' << w->font;
+    return writeProfileEntry(path, app, key, value.str()) ? TRUE : FALSE;
+}

@@ -1,0 +1,502 @@
+// Window records, classes, creation and destruction, the default window
+// procedure, subclassing, position, text and enabled state.
+#include "platform/pm/pm_internal.h"
+#include "platform/pm/window_widget.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <mutex>
+
+namespace pm {
+
+namespace {
+std::recursive_mutex g_windowLock;  // guards the table, not the records
+std::map<HWND, std::unique_ptr<Window>> g_windows;
+HWND g_nextHwnd = 0x100;  // below are the special handles
+
+struct WindowClass {
+    PFNWP proc;
+    ULONG style;
+};
+std::map<std::string, WindowClass> g_classes;
+
+// Runs fn on the thread that owns the window's widget.
+template <typename F> auto onWindowThread(HWND hwnd, F fn) -> decltype(fn())
+{
+    dos::ThreadRef thread;
+    {
+        std::lock_guard lock(g_windowLock);
+        auto it = g_windows.find(hwnd);
+        if (it == g_windows.end())
+            return decltype(fn())();
+        thread = it->second->thread;
+    }
+    auto result = std::make_shared<decltype(fn())>();
+    dos::callOnThread(thread, [result, fn] { *result = fn(); });
+    return *result;
+}
+
+QRect screenGeometry()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->geometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+// Height of the space a window's PM coordinates are measured in.
+int spaceHeight(const Window& w)
+{
+    if (w.parent == HWND_DESKTOP || w.parent == HWND_OBJECT || w.parent == 0)
+        return screenGeometry().height();
+    if (QWidget* p = widgetOf(w.parent))
+        return p->height();
+    return 0;
+}
+}  // namespace
+
+Window* findWindow(HWND hwnd)
+{
+    std::lock_guard lock(g_windowLock);
+    auto it = g_windows.find(hwnd);
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+HWND addWindow(std::unique_ptr<Window> window)
+{
+    std::lock_guard lock(g_windowLock);
+    HWND h = g_nextHwnd++;
+    window->hwnd = h;
+    if (!window->thread)
+        window->thread = dos::currentThread();
+    g_windows[h] = std::move(window);
+    return h;
+}
+
+void removeWindow(HWND hwnd)
+{
+    std::unique_ptr<Window> gone;
+    {
+        std::lock_guard lock(g_windowLock);
+        auto it = g_windows.find(hwnd);
+        if (it == g_windows.end())
+            return;
+        gone = std::move(it->second);
+        g_windows.erase(it);
+    }
+    for (auto& [id, timer] : gone->timers) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}
+
+MRESULT deliver(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window* w = findWindow(hwnd);
+    if (!w || !w->proc)
+        return 0;
+    return w->proc(hwnd, msg, mp1, mp2);
+}
+
+int parentHeight(const Window& window)
+{
+    return spaceHeight(window);
+}
+
+QWidget* widgetOf(HWND hwnd)
+{
+    Window* w = findWindow(hwnd);
+    return w ? w->widget.data() : nullptr;
+}
+
+HWND hwndOfWidget(const QWidget* widget)
+{
+    std::lock_guard lock(g_windowLock);
+    for (auto& [h, w] : g_windows)
+        if (w->widget == widget)
+            return h;
+    return 0;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+BOOL WinRegisterClass(HAB, const char* className, PFNWP proc, ULONG style, ULONG)
+{
+    std::lock_guard lock(g_windowLock);
+    g_classes[className] = WindowClass{proc, style};
+    return TRUE;
+}
+
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
+                        const char* title, ULONG, HMODULE, ULONG, HWND* client)
+{
+    const ULONG flags = createFlags ? *createFlags : 0;
+    auto frame = std::make_unique<Window>();
+    frame->className = WC_FRAME;
+    frame->proc = WinDefWindowProc;
+    frame->parent = parent ? parent : HWND_DESKTOP;
+    frame->style = frameStyle;
+    frame->text = title ? title : "";
+    HWND hwndFrame = addWindow(std::move(frame));
+
+    Qt::WindowFlags qtFlags = Qt::Window;
+    if (!(flags & FCF_TITLEBAR))
+        qtFlags |= Qt::FramelessWindowHint;
+    if (!(flags & FCF_TASKLIST))
+        qtFlags |= Qt::Tool;  // kept out of the task list
+    auto* frameWidget = new WindowWidget(hwndFrame, nullptr, qtFlags);
+    frameWidget->setAttribute(Qt::WA_DeleteOnClose, false);
+    frameWidget->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    if (flags & FCF_BORDER)
+        frameWidget->setFrameBorder(WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER));
+    findWindow(hwndFrame)->widget = frameWidget;
+
+    HWND hwndClient = 0;
+    if (clientClass && *clientClass) {
+        auto it = g_classes.find(clientClass);
+        auto rec = std::make_unique<Window>();
+        rec->className = clientClass;
+        rec->proc = it != g_classes.end() ? it->second.proc : WinDefWindowProc;
+        rec->parent = hwndFrame;
+        rec->owner = hwndFrame;
+        rec->id = 0x8008;  // FID_CLIENT
+        rec->style = WS_VISIBLE;
+        hwndClient = addWindow(std::move(rec));
+        auto* clientWidget = new WindowWidget(hwndClient, frameWidget);
+        findWindow(hwndClient)->widget = clientWidget;
+        findWindow(hwndFrame)->client = hwndClient;
+        deliver(hwndClient, WM_CREATE, 0, 0);
+    }
+    if (client)
+        *client = hwndClient;
+
+    if (flags & FCF_SHELLPOSITION) {
+        QRect screen = screenGeometry();
+        frameWidget->setGeometry(screen.x() + screen.width() / 4, screen.y() + screen.height() / 4,
+                                 screen.width() / 2, screen.height() / 2);
+    }
+    if (frameStyle & WS_VISIBLE)
+        frameWidget->show();
+    return hwndFrame;
+}
+
+HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x,
+                     LONG y, LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id, void*,
+                     void*)
+{
+    QWidget* parentWidget = widgetOf(parent);
+    auto rec = std::make_unique<Window>();
+    rec->className = className;
+    rec->parent = parent;
+    rec->owner = owner;
+    rec->id = USHORT(id);
+    rec->style = style;
+    rec->text = text ? text : "";
+    {
+        std::lock_guard lock(g_windowLock);
+        auto it = g_classes.find(className);
+        rec->proc = it != g_classes.end() ? it->second.proc : defaultProcOfClass(className);
+    }
+    HWND hwnd = addWindow(std::move(rec));
+    Window* w = findWindow(hwnd);
+    if (!createControl(*w, parentWidget, className)) {
+        auto* widget = new WindowWidget(hwnd, parentWidget, parentWidget ? Qt::Widget : Qt::Window);
+        w->widget = widget;
+    }
+    w->widget->setEnabled(!(style & WS_DISABLED));
+    const int h = parentHeight(*w);
+    w->widget->setGeometry(x, h - (y + cy), cx, cy);
+    if (insertBehind == HWND_TOP)
+        w->widget->raise();
+    else if (insertBehind == HWND_BOTTOM)
+        w->widget->lower();
+    deliver(hwnd, WM_CREATE, 0, 0);
+    if (style & WS_VISIBLE)
+        w->widget->show();
+    return hwnd;
+}
+
+BOOL WinDestroyWindow(HWND hwnd)
+{
+    Window* w = findWindow(hwnd);
+    if (!w)
+        return FALSE;
+    deliver(hwnd, WM_DESTROY, 0, 0);
+    // Children first leave the table, then the widget tree goes at once.
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(g_windowLock);
+        for (auto& [h, c] : g_windows)
+            if (c->parent == hwnd)
+                children.push_back(h);
+    }
+    for (HWND child : children)
+        WinDestroyWindow(child);
+    QPointer<QWidget> widget = w->widget;
+    removeWindow(hwnd);
+    if (widget) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    return TRUE;
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc)
+{
+    Window* w = findWindow(hwnd);
+    if (!w)
+        return nullptr;
+    PFNWP previous = w->proc;
+    w->proc = proc;
+    return previous;
+}
+
+BOOL WinIsWindow(HAB, HWND hwnd)
+{
+    return findWindow(hwnd) ? TRUE : FALSE;
+}
+
+HWND WinQueryWindow(HWND hwnd, LONG code)
+{
+    Window* w = findWindow(hwnd);
+    if (!w)
+        return 0;
+    if (code == LONG(QW_PARENT))
+        return w->parent;
+    if (code == LONG(QW_OWNER))
+        return w->owner;
+    return 0;
+}
+
+HWND WinWindowFromID(HWND parent, ULONG id)
+{
+    std::lock_guard lock(g_windowLock);
+    for (auto& [h, w] : g_windows)
+        if (w->parent == parent && w->id == id)
+            return h;
+    return 0;
+}
+
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
+{
+    Window* w = findWindow(hwnd);
+    return (w && index == QWS_ID) ? w->id : 0;
+}
+
+BOOL WinSetWindowText(HWND hwnd, const char* text)
+{
+    std::string copy = text ? text : "";
+    return onWindowThread(hwnd, [hwnd, copy]() -> BOOL {
+        Window* w = findWindow(hwnd);
+        if (!w)
+            return FALSE;
+        w->text = copy;
+        const QString qtext = QString::fromLocal8Bit(copy.c_str());
+        if (w->control)
+            w->control->setText(qtext);
+        else if (w->widget)
+            w->widget->setWindowTitle(qtext);
+        return TRUE;
+    });
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer)
+{
+    std::string text = onWindowThread(hwnd, [hwnd]() -> std::string {
+        Window* w = findWindow(hwnd);
+        if (!w)
+            return {};
+        if (w->control)
+            return w->control->text().toLocal8Bit().toStdString();
+        return w->text;
+    });
+    if (bufferSize <= 0 || !buffer)
+        return 0;
+    size_t n = std::min<size_t>(text.size(), size_t(bufferSize - 1));
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    return LONG(n);
+}
+
+BOOL WinEnableWindow(HWND hwnd, BOOL enable)
+{
+    return onWindowThread(hwnd, [hwnd, enable]() -> BOOL {
+        QWidget* widget = widgetOf(hwnd);
+        if (!widget)
+            return FALSE;
+        widget->setEnabled(enable != FALSE);
+        return TRUE;
+    });
+}
+
+BOOL WinIsWindowEnabled(HWND hwnd)
+{
+    return onWindowThread(hwnd, [hwnd]() -> BOOL {
+        QWidget* widget = widgetOf(hwnd);
+        return widget && widget->isEnabled() ? TRUE : FALSE;
+    });
+}
+
+BOOL WinIsWindowVisible(HWND hwnd)
+{
+    return onWindowThread(hwnd, [hwnd]() -> BOOL {
+        QWidget* widget = widgetOf(hwnd);
+        return widget && widget->isVisible() ? TRUE : FALSE;
+    });
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL show)
+{
+    return onWindowThread(hwnd, [hwnd, show]() -> BOOL {
+        QWidget* widget = widgetOf(hwnd);
+        if (!widget)
+            return FALSE;
+        widget->setVisible(show != FALSE);
+        return TRUE;
+    });
+}
+
+BOOL WinSetFocus(HWND, HWND hwnd)
+{
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget)
+        return FALSE;
+    widget->setFocus();
+    return TRUE;
+}
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL)
+{
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget)
+        return FALSE;
+    widget->update();
+    return TRUE;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
+{
+    Window* w = findWindow(hwnd);
+    if (!w || !w->widget)
+        return FALSE;
+    QWidget* widget = w->widget;
+    QRect g = widget->geometry();
+    if (widget->isWindow())
+        g = QRect(widget->frameGeometry().topLeft(), widget->size());
+    const int space = parentHeight(*w);
+    int width = (flags & SWP_SIZE) ? cx : g.width();
+    int height = (flags & SWP_SIZE) ? cy : g.height();
+    // Keep the lower-left corner where PM puts it.
+    int pmX = (flags & SWP_MOVE) ? x : g.x();
+    int pmY = (flags & SWP_MOVE) ? y : space - (g.y() + g.height());
+    if (flags & (SWP_SIZE | SWP_MOVE)) {
+        widget->resize(width, height);
+        widget->move(pmX, space - (pmY + height));
+    }
+    if ((flags & SWP_ZORDER) && insertBehind == HWND_TOP)
+        widget->raise();
+    if (flags & SWP_SHOW)
+        widget->show();
+    if (flags & SWP_HIDE)
+        widget->hide();
+    if (flags & SWP_ACTIVATE) {
+        widget->raise();
+        widget->activateWindow();
+    }
+    return TRUE;
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
+{
+    Window* w = findWindow(hwnd);
+    if (!w || !w->widget || !swp)
+        return FALSE;
+    QWidget* widget = w->widget;
+    QRect g = widget->geometry();
+    if (widget->isWindow())
+        g = QRect(widget->frameGeometry().topLeft(), widget->size());
+    const int space = parentHeight(*w);
+    swp->fl = 0;
+    swp->x = g.x();
+    swp->y = space - (g.y() + g.height());
+    swp->cx = g.width();
+    swp->cy = g.height();
+    swp->hwndInsertBehind = 0;
+    swp->hwnd = hwnd;
+    return TRUE;
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
+{
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget || !rect)
+        return FALSE;
+    *rect = RECTL{0, 0, widget->width(), widget->height()};
+    return TRUE;
+}
+
+LONG WinQuerySysValue(HWND, LONG index)
+{
+    switch (index) {
+    case SV_CXSCREEN: return screenGeometry().width();
+    case SV_CYSCREEN: return screenGeometry().height();
+    case SV_CXBORDER:
+    case SV_CYBORDER: return 1;
+    default: return 0;
+    }
+}
+
+BOOL WinQueryPointerPos(HWND, POINTL* point)
+{
+    if (!point)
+        return FALSE;
+    QPoint p = QCursor::pos();
+    QRect screen = screenGeometry();
+    point->x = p.x();
+    point->y = screen.height() - 1 - p.y();
+    return TRUE;
+}
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
+{
+    Window* w = findWindow(hwnd);
+    if (!w)
+        return 0;
+    QTimer*& timer = w->timers[id];
+    if (!timer) {
+        timer = new QTimer();
+        QObject::connect(timer, &QTimer::timeout, [hwnd, id] {
+            deliver(hwnd, WM_TIMER, MPFROMSHORT(USHORT(id)), 0);
+        });
+    }
+    timer->start(int(milliseconds));  // a running timer starts its full period again
+    return id;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
+{
+    Window* w = findWindow(hwnd);
+    if (!w)
+        return FALSE;
+    auto it = w->timers.find(id);
+    if (it == w->timers.end())
+        return FALSE;
+    it->second->stop();
+    return TRUE;
+}

@@ -1,0 +1,12 @@
+// Adding files chosen in the standard file dialog.
+#pragma once
+
+#include "platform/pmwin.h"
+
+#include <string>
+#include <utility>
+
+void addFiles(HWND owner);
+
+// Splits at the last "/": (directory with its "/", file name).
+std::pair<std::string, std::string> splitPath(const std::string& path);

@@ -1,0 +1,7 @@
+// Playlist files: one full path per line.
+#pragma once
+
+#include "platform/pmwin.h"
+
+void savePlaylist(HWND owner);
+void loadPlaylist(HWND owner);

@@ -1,0 +1,128 @@
+#include "playlist/playlist_store.h"
+
+#include "resources/resource_ids.h"
+#include "resources/texts.h"
+#include "shell/main_dialog.h"
+
+#include <ctime>
+
+namespace {
+void insertItem(SHORT index, const std::string& text)
+{
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
+                      MPFROMP(text.c_str()));
+}
+}  // namespace
+
+AddResult addEntry(const std::string& fileName, const std::string& songName,
+                   const std::string& directory)
+{
+    AddResult result;
+    {
+        std::lock_guard guard(playlistLock());
+        result = appendToTables(playlist, fileName, songName, directory);
+    }
+    if (result != AddResult::Added)
+        return result;
+    enablePlayableGroup(true);
+    insertItem(LIT_END, playlist.displayText(playlist.entryCount - 1));
+    return result;
+}
+
+void swapEntries(int a, int b)
+{
+    std::lock_guard guard(playlistLock());
+    swapInTables(playlist, a, b);
+}
+
+void randomizeListWithSeed(std::uint32_t seed)
+{
+    for (auto [a, b] : randomTranspositions(playlist.entryCount, seed))
+        swapEntries(a, b);
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
+    for (int i = 0; i < playlist.entryCount; ++i)
+        insertItem(LIT_END, playlist.displayText(i));
+}
+
+void randomizeList()
+{
+    randomizeListWithSeed(std::uint32_t(std::time(nullptr)));
+}
+
+void clearList()
+{
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
+    {
+        std::lock_guard guard(playlistLock());
+        playlist.entryCount = 0;
+    }
+    enablePlayableGroup(false);
+    enableSelectionGroup(false);
+}
+
+void removeSelectedEntry()
+{
+    const int s = playlist.selectedIndex;
+    if (s < 0 || s >= playlist.entryCount)
+        return;  // no entry there: nothing to remove
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(s)), 0);
+    {
+        std::lock_guard guard(playlistLock());
+        removeFromTables(playlist, s);
+    }
+    enableSelectionGroup(false);
+}
+
+void EntryRefusals::note(AddResult result, const std::string& fullPath)
+{
+    switch (result) {
+    case AddResult::Added: break;
+    case AddResult::PlaylistFull: full_.push_back(fullPath); break;
+    case AddResult::TextTooLong: tooLong_.push_back(fullPath); break;
+    case AddResult::UnkeepableText: unkeepable_.push_back(fullPath); break;
+    }
+}
+
+std::string EntryRefusals::message() const
+{
+    std::string text;
+    auto list = [&text](const std::vector<std::string>& names) {
+        constexpr size_t shown = 10;
+        for (size_t i = 0; i < names.size() && i < shown; ++i) {
+            std::string name = names[i];
+            // A name is shown on one line whatever it holds.
+            for (char& c : name)
+                if (c == '\n' || c == '\r')
+                    c = ' ';
+            text += "  " + name + "\n";
+        }
+        if (names.size() > shown)
+            text += "  and " + std::to_string(names.size() - shown) + " more\n";
+    };
+    if (!full_.empty()) {
+        text += "The playlist is full (" + std::to_string(PLAYLIST_CAPACITY) +
+                " entries); these files were not added:\n";
+        list(full_);
+    }
+    if (!tooLong_.empty()) {
+        text += "These paths are longer than " + std::to_string(MAX_ENTRY_TEXT) +
+                " characters and were not added:\n";
+        list(tooLong_);
+    }
+    if (!unkeepable_.empty()) {
+        text += "These names hold a line break or a Ctrl-Z character and were not added:\n";
+        list(unkeepable_);
+    }
+    if (skippedLines_ > 0)
+        text += std::to_string(skippedLines_) + (skippedLines_ == 1 ? " line was" : " lines were") +
+                " longer than " + std::to_string(MAX_ENTRY_TEXT) +
+                " characters and skipped.\n";
+    return text;
+}
+
+void EntryRefusals::show(HWND owner) const
+{
+    if (empty())
+        return;
+    WinMessageBox(HWND_DESKTOP, owner, message().c_str(), QUAVERLY_TITLE, 0, MB_OK | MB_ERROR);
+}

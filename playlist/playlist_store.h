@@ -1,0 +1,49 @@
+// The playlist's operations on the tables and the list box together, so that
+// list item i always shows entry i, and the button groups that follow it.
+#pragma once
+
+#include "platform/pmwin.h"
+#include "playlist/playlist.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Appends the entry to the tables and the end of the list box and enables
+// Play list and Randomize. An entry the playlist cannot keep is refused and
+// nothing changes; the caller reports it (see EntryRefusals).
+AddResult addEntry(const std::string& fileName, const std::string& songName,
+                   const std::string& directory);
+
+void swapEntries(int a, int b);
+
+// Shuffles with the generator seeded from the calendar time and refills the
+// list box; no item is selected afterwards.
+void randomizeList();
+void randomizeListWithSeed(std::uint32_t seed);
+
+// Empties the list and disables the playable and selection groups.
+void clearList();
+
+// Removes the entry at selectedIndex; an index that names no entry does
+// nothing. selectedIndex stays, naming the entry that moved into its slot.
+void removeSelectedEntry();
+
+// Collects the files an add could not take, and tells the user about all of
+// them in one message.
+class EntryRefusals {
+public:
+    void note(AddResult result, const std::string& fullPath);
+    // Lines skipped because they were too long for a playlist line.
+    void noteSkippedLines(int count) { skippedLines_ += count; }
+    bool empty() const { return full_.empty() && tooLong_.empty() && unkeepable_.empty() && skippedLines_ == 0; }
+    std::string message() const;
+    // Shows the message box when anything was refused.
+    void show(HWND owner) const;
+
+private:
+    std::vector<std::string> full_;
+    std::vector<std::string> tooLong_;
+    std::vector<std::string> unkeepable_;
+    int skippedLines_ = 0;
+};

@@ -1,0 +1,84 @@
+// The dialog templates: frames and items in dialog units, measured from the
+// lower-left corner, with their presentation-parameter fonts and colours.
+#include "platform/pmwin.h"
+#include "platform/resource_table.h"
+#include "resources/resource_ids.h"
+#include "resources/texts.h"
+
+namespace {
+
+constexpr ULONG kBlack = 0x000000;
+constexpr ULONG kItem = WS_VISIBLE | WS_GROUP;
+constexpr ULONG kDisabledButton = kItem | BS_PUSHBUTTON | WS_DISABLED;
+constexpr ULONG kButton = kItem | BS_PUSHBUTTON;
+constexpr ULONG kGroupBox = kItem | SS_GROUPBOX | DT_MNEMONIC;
+constexpr ULONG kLeftText = kItem | SS_TEXT | DT_LEFT | DT_MNEMONIC;
+constexpr ULONG kCentredText = kItem | SS_TEXT | DT_CENTER | DT_MNEMONIC;
+constexpr ULONG kEntryField = kItem | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL | ES_LEFT;
+constexpr ULONG kDialogStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
+
+const char* const kButtonFont = "10.Tms Rmn";
+
+const DialogTemplate kMainDialog{
+    DLG_MAIN, ID_MAINFRAME, "Quaverly v0.5", kDialogStyle,
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST,
+    17, 15, 270, 225,
+    {
+        {WC_STATIC, ID_PLAYLISTGROUP, " Playlist / files", kGroupBox, 11, 53, 246, 143, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, ID_STATUSGROUP, "", kGroupBox, 0, 0, 270, 18},
+        {WC_BUTTON, ID_PLAYLIST, "Play list", kDisabledButton, 19, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_STOP, "Stop", kDisabledButton, 65, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_RANDOMIZE, "Randomize", kDisabledButton, 111, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_EDIT, "Edit", kDisabledButton, 157, 33, 46, 14, kButtonFont},
+        {WC_STATIC, ID_STATUS, IDLE_STATUS_TEXT, kCentredText, 3, 2, 265, 9, "9.WarpSans Bold", kBlack},
+        {WC_BUTTON, ID_SETTINGS, "Settings...", kButton, 203, 33, 46, 14, kButtonFont},
+        {WC_STATIC, ID_FILENAME, "No file selected", kLeftText, 17, 208, 237, 10, "12.Tms Rmn", kBlack},
+        {WC_STATIC, ID_SONGNAME, "No songname entered", kLeftText, 18, 200, 243, 8, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, ID_SELECTIONGROUP, "", kGroupBox, 11, 198, 246, 27},
+        {WC_BUTTON, ID_NEXT, "Next", kDisabledButton, 65, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PREV, "Prev", kDisabledButton, 111, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PLAYFILE, "Play file", kDisabledButton, 19, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_REMOVE, "Remove", kDisabledButton, 203, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_ADDFILES, "Add file(s)", kButton, 157, 19, 46, 14, kButtonFont},
+    }};
+
+const DialogTemplate kSettingsDialog{
+    DLG_SETTINGS, ID_SETDLG_FRAME, "Settings...", kDialogStyle, FCF_TITLEBAR | FCF_SYSMENU,
+    18, 7, 289, 156,
+    {
+        {WC_STATIC, 101, " MPEG-audio player settings", kItem | SS_GROUPBOX | DT_MNEMONIC, 4, 6, 276, 145, "9.WarpSans Bold", kBlack},
+        {WC_ENTRYFIELD, ID_SETDLG_PATH, "", kEntryField, 15, 101, 257, 9, "9.WarpSans"},
+        {WC_ENTRYFIELD, ID_SETDLG_PARAMS, "", kEntryField, 15, 77, 257, 9, "9.WarpSans"},
+        {WC_STATIC, 104, "Player path and executable ", kLeftText, 13, 114, 173, 8, "9.WarpSans", kBlack},
+        {WC_STATIC, 105, "Player parameters", kLeftText, 13, 89, 173, 8, "9.WarpSans", kBlack},
+        {WC_BUTTON, ID_SETDLG_OK, "Ok", kButton | WS_TABSTOP, 79, 13, 40, 13, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SETDLG_SAVE, "Save", kButton | WS_TABSTOP, 123, 13, 40, 13, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SETDLG_CANCEL, "Cancel", kButton | WS_TABSTOP, 168, 13, 40, 13, "9.WarpSans Bold"},
+    }};
+
+const DialogTemplate kSongEditDialog{
+    DLG_SONGEDIT, ID_SONGDLG_FRAME, "Editing the song database", kDialogStyle,
+    FCF_TITLEBAR | FCF_SYSMENU, 6, 52, 292, 113,
+    {
+        {WC_STATIC, 101, "", kItem | SS_GROUPBOX, 9, 7, 272, 102},
+        {WC_STATIC, ID_SONGDLG_FILENAME, "Filename", kCentredText, 17, 88, 254, 10, "12.Helvetica Bold Italic", kBlack},
+        {WC_STATIC, 103, "", kItem | SS_GROUPBOX | DT_MNEMONIC, 15, 86, 260, 5},
+        {WC_STATIC, ID_SONGDLG_SIZE, "File size: 0 bytes", kLeftText, 18, 73, 207, 8, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SONGDLG_OK, "Ok", kButton | WS_TABSTOP, 194, 14, 37, 14, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SONGDLG_CANCEL, "Cancel", kButton | WS_TABSTOP, 234, 14, 37, 14, "9.WarpSans Bold"},
+        {WC_STATIC, ID_SONGDLG_CURRENT, "No songname found in the database", kLeftText, 16, 54, 247, 11, "12.Tms Rmn", kBlack},
+        {WC_STATIC, 108, "", kItem | SS_GROUPBOX | DT_MNEMONIC, 15, 69, 260, 5},
+        {WC_ENTRYFIELD, ID_SONGDLG_ENTRY, "", kEntryField, 17, 40, 252, 10, "9.WarpSans Bold"},
+    }};
+
+}  // namespace
+
+const DialogTemplate* findDialogTemplate(ULONG id)
+{
+    switch (id) {
+    case DLG_MAIN: return &kMainDialog;
+    case DLG_SETTINGS: return &kSettingsDialog;
+    case DLG_SONGEDIT: return &kSongEditDialog;
+    default: return nullptr;
+    }
+}

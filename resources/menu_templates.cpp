@@ -1,0 +1,26 @@
+// The context menu template of the playlist.
+#include "platform/pmwin.h"
+#include "platform/resource_table.h"
+#include "resources/resource_ids.h"
+
+namespace {
+const MenuTemplate kPopupMenu{
+    MENU_POPUP,
+    {
+        {MI_PLAYFILE, MIS_TEXT, 0, "~Play this file"},
+        {MI_STOPPLAYING, MIS_TEXT, 0, "~Stop playing"},
+        {MI_SETTINGS, MIS_TEXT, 0, "S~ettings..."},
+        {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
+        {MI_REMOVE, MIS_TEXT, 0, "~Remove from list"},
+        {MI_CLEARLIST, MIS_TEXT, 0, "~Clear list"},
+        {MI_SAVELIST, MIS_TEXT, 0, "~Save list..."},
+        {MI_LOADLIST, MIS_TEXT, 0, "~Load list..."},
+        {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
+        {MI_ABOUT, MIS_TEXT, 0, "~About Quaverly..."},
+    }};
+}  // namespace
+
+const MenuTemplate* findMenuTemplate(ULONG id)
+{
+    return id == MENU_POPUP ? &kPopupMenu : nullptr;
+}

@@ -1,0 +1,7 @@
+// Texts the program shows in more than one place.
+#pragma once
+
+#define QUAVERLY_TITLE "Quaverly v0.5"
+
+// The status line while nothing plays: the title and the maker's notice.
+#define IDLE_STATUS_TEXT QUAVERLY_TITLE " - (c) 2026 the Quaverly developers, free software"

@@ -1,0 +1,95 @@
+#include "shell/main_dialog.h"
+
+#include "extra/settings_dialog.h"
+#include "player/playback.h"
+#include "playlist/add_files.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_store.h"
+#include "playlist/playlist_window.h"
+#include "resources/resource_ids.h"
+#include "resources/texts.h"
+#include "songdb/song_editor.h"
+
+namespace {
+
+constexpr const char* PROFILE_APP = "Quaverly";
+constexpr const char* PROFILE_KEY = "Settings";
+
+void initialise(HWND dialog)
+{
+    hwndList = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 30, 120, 349, 262, dialog,
+                               HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
+    previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
+    WinSetWindowText(dialog, QUAVERLY_TITLE);
+    WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
+}
+
+void selectionChanged()
+{
+    const int s = querySelection();
+    playlist.selectedIndex = s;
+    if (s >= 0 && s < playlist.entryCount) {
+        WinSetDlgItemText(hwndMain, ID_FILENAME, playlist.fileName[size_t(s)].c_str());
+        const std::string& song = playlist.songName[size_t(s)];
+        WinSetDlgItemText(hwndMain, ID_SONGNAME, song.empty() ? "No songname entered" : song.c_str());
+    } else {
+        // Nothing selected: the frame shows what it shows at opening.
+        WinSetDlgItemText(hwndMain, ID_FILENAME, "No file selected");
+        WinSetDlgItemText(hwndMain, ID_SONGNAME, "No songname entered");
+    }
+    enableSelectionGroup(s != -1);
+}
+
+void command(HWND dialog, USHORT id)
+{
+    switch (id) {
+    case ID_PLAYLIST: playList(); break;
+    case ID_STOP: stopPlayback(); break;
+    case ID_RANDOMIZE:
+        randomizeList();
+        enableSelectionGroup(false);  // the refilled list has no selected item
+        break;
+    case ID_EDIT:
+        if (querySelection() != -1)
+            WinDlgBox(HWND_DESKTOP, dialog, songEditorDlgProc, NULLHANDLE, DLG_SONGEDIT, nullptr);
+        break;
+    case ID_SETTINGS:
+        WinDlgBox(HWND_DESKTOP, dialog, settingsDlgProc, NULLHANDLE, DLG_SETTINGS, nullptr);
+        break;
+    case ID_NEXT: nextTrack(); break;
+    case ID_PREV: previousTrack(); break;
+    case ID_PLAYFILE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0); break;
+    case ID_ADDFILES: addFiles(dialog); break;
+    case ID_REMOVE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_REMOVE), 0); break;
+    default: break;  // DID_OK, DID_CANCEL and the rest do not end the dialog
+    }
+}
+
+}  // namespace
+
+MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    hwndMain = hwnd;
+    switch (msg) {
+    case WM_INITDLG:
+        initialise(hwnd);
+        return FALSE;
+    case WM_COMMAND:
+        command(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    case WM_CONTROL:
+        if (SHORT2FROMMP(mp1) == LN_SELECT && SHORT1FROMMP(mp1) == ID_PLAYLISTBOX)
+            selectionChanged();
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_TRACKSTARTED:
+        return onTrackStarted(SHORT1FROMMP(mp1));
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_APPTERMINATENOTIFY:
+        WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, hwndMain);
+        WinDismissDlg(hwnd, DID_OK);
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,48 @@
+#include "shell/main_dialog.h"
+
+#include "resources/resource_ids.h"
+
+#include <cstddef>
+
+HWND hwndMain = NULLHANDLE;
+HWND hwndList = NULLHANDLE;
+PFNWP previousListProc = nullptr;
+HWND hmenuPopup = NULLHANDLE;
+
+namespace {
+template <std::size_t N> void enableGroup(const unsigned (&ids)[N], bool enable)
+{
+    for (unsigned id : ids)
+        WinEnableWindow(WinWindowFromID(hwndMain, id), enable ? TRUE : FALSE);
+}
+}  // namespace
+
+void enablePlayableGroup(bool enable)
+{
+    static const unsigned ids[] = {ID_PLAYLIST, ID_RANDOMIZE};
+    enableGroup(ids, enable);
+}
+
+void enableSelectionGroup(bool enable)
+{
+    static const unsigned ids[] = {ID_REMOVE, ID_EDIT, ID_PLAYFILE};
+    enableGroup(ids, enable);
+}
+
+void enableTransportGroup(bool enable)
+{
+    static const unsigned ids[] = {ID_NEXT, ID_PREV, ID_STOP};
+    enableGroup(ids, enable);
+}
+
+void setStatusText(const char* text)
+{
+    WinSetDlgItemText(hwndMain, ID_STATUS, text);
+}
+
+int querySelection()
+{
+    MRESULT mr = WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_QUERYSELECTION,
+                                   MPFROMSHORT(USHORT(LIT_FIRST)), 0);
+    return SHORT1FROMMR(mr);
+}

@@ -1,0 +1,22 @@
+// Stand-ins for parts still being built; each real definition replaces one.
+#include "extra/settings_dialog.h"
+#include "player/playback.h"
+#include "playlist/add_files.h"
+#include "playlist/playlist_window.h"
+#include "shell/main_dialog.h"
+#include "songdb/song_editor.h"
+
+#define PENDING __attribute__((weak))
+
+PENDING PlaybackState playback;
+PENDING void playList() {}
+PENDING void stopPlayback() {}
+PENDING void nextTrack() {}
+PENDING void previousTrack() {}
+PENDING void playSelectedFile() {}
+PENDING void stopSelectedFile() {}
+PENDING MRESULT onTrackStarted(int) { return 0; }
+PENDING void addFiles(HWND) {}
+PENDING MRESULT playlistWindowProc(HWND h, ULONG m, MPARAM a, MPARAM b) { return previousListProc(h, m, a, b); }
+PENDING MRESULT songEditorDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }
+PENDING MRESULT settingsDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }

@@ -1,0 +1,59 @@
+#include "shell/startup.h"
+
+#include "extra/logo_window.h"
+#include "resources/resource_ids.h"
+#include "shell/main_dialog.h"
+#include "shell/settings.h"
+
+HAB hab = NULLHANDLE;
+HMQ hmq = NULLHANDLE;
+
+POINTL logoFramePosition(LONG screenWidth, LONG screenHeight)
+{
+    // The vertical centring subtracts 134 although the frame is 135 high.
+    return POINTL{(screenWidth - 390) / 2, (screenHeight - 134) / 2};
+}
+
+void runLogoPhase()
+{
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, LOGO_CLASS, logoWindowProc, CS_SIZEREDRAW, 0);
+
+    ULONG createFlags = FCF_BORDER | FCF_SHELLPOSITION | FCF_TASKLIST;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &createFlags, LOGO_CLASS,
+                                    LOGO_CLASS, WS_VISIBLE, NULLHANDLE, 0, &client);
+    const POINTL at = logoFramePosition(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                                        WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+    WinSetWindowPos(frame, HWND_TOP, at.x, at.y, LOGO_WIDTH, LOGO_HEIGHT,
+                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+
+    // The logo window ends the loop by destroying the queue when its time is up.
+    QMSG msg;
+    while (WinGetMsg(hab, &msg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &msg);
+    WinDestroyWindow(frame);
+}
+
+int runQuaverly()
+{
+    {
+        std::lock_guard guard(settingsLock());
+        readSettingsFile(SETTINGS_FILE, settings, true);
+    }
+    if (settings.logoDelayMs > 0)
+        runLogoPhase();
+
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    // The settings file may have changed while the logo showed; the logo
+    // delay keeps the value read first.
+    {
+        std::lock_guard guard(settingsLock());
+        readSettingsFile(SETTINGS_FILE, settings, false);
+    }
+    WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
+    WinDestroyMsgQueue(hmq);
+    return int(WinTerminate(hab));
+}

@@ -1,0 +1,21 @@
+// The program's start and end: settings, the logo phase, the main phase.
+#pragma once
+
+#include "platform/pmwin.h"
+
+// Anchor block and message queue of the main thread, replaced in each phase.
+extern HAB hab;
+extern HMQ hmq;
+
+inline constexpr LONG LOGO_WIDTH = 390;
+inline constexpr LONG LOGO_HEIGHT = 135;
+
+// Lower-left corner of the logo frame on a W x H screen: ((W - 390) / 2,
+// (H - 134) / 2), truncating toward zero.
+POINTL logoFramePosition(LONG screenWidth, LONG screenHeight);
+
+// Shows the logo until its window ends the phase. Only for logoDelayMs > 0.
+void runLogoPhase();
+
+// Runs the whole program on the main thread and returns the exit status.
+int runQuaverly();
