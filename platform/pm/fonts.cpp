@@ -65,10 +65,11 @@ QFont fontFromPresParam(const std::string& fontNameSize)
 
 QFont dialogFont()
 {
-    // The system font dialog units are measured in.
+    // The system font dialog units are measured in; at 96 dpi its character
+    // box is about 8 x 18 pixels, close to the one the templates were made for.
     QFont font("DejaVu Sans");
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(9);
+    font.setPointSize(11);
     return font;
 }
 
