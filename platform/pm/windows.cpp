@@ -481,6 +481,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
     QTimer*& timer = w->timers[id];
     if (!timer) {
         timer = new QTimer();
+        timer->setTimerType(Qt::PreciseTimer);  // never before its period
         QObject::connect(timer, &QTimer::timeout, [hwnd, id] {
             deliver(hwnd, WM_TIMER, MPFROMSHORT(USHORT(id)), 0);
         });

@@ -1,0 +1,109 @@
+// The main dialog on the real widgets: its state at opening, the selection,
+// keys that must not close it, and closing.
+#include "main_dialog_fixture.h"
+
+#include "playlist/playlist_store.h"
+#include "resources/texts.h"
+
+#include <QKeyEvent>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST_F(MainDialogTest, OpensWithOnlySettingsAndAddFilesEnabled)
+{
+    withMainDialog([] {
+        const struct {
+            ULONG id;
+            bool enabled;
+        } buttons[] = {{ID_PLAYLIST, false}, {ID_STOP, false},    {ID_RANDOMIZE, false},
+                       {ID_EDIT, false},     {ID_SETTINGS, true}, {ID_NEXT, false},
+                       {ID_PREV, false},     {ID_PLAYFILE, false}, {ID_REMOVE, false},
+                       {ID_ADDFILES, true}};
+        for (auto b : buttons)
+            EXPECT_EQ(enabled(b.id), b.enabled) << b.id;
+        EXPECT_EQ(text(ID_FILENAME), "No file selected");
+        EXPECT_EQ(text(ID_SONGNAME), "No songname entered");
+        EXPECT_EQ(text(ID_STATUS), IDLE_STATUS_TEXT);
+        EXPECT_EQ(std::string(IDLE_STATUS_TEXT).rfind("Quaverly v0.5 - ", 0), 0u);
+        EXPECT_EQ(gui::widget(hwndMain)->windowTitle(), "Quaverly v0.5");
+        EXPECT_NE(hwndList, NULLHANDLE);
+        EXPECT_EQ(WinWindowFromID(hwndMain, ID_PLAYLISTBOX), hwndList);
+        SWP swp;
+        WinQueryWindowPos(hwndList, &swp);
+        EXPECT_EQ(swp.x, 30);
+        EXPECT_EQ(swp.y, 120);
+        EXPECT_EQ(swp.cx, 349);
+        EXPECT_EQ(swp.cy, 262);
+        EXPECT_TRUE(listItems().empty());
+    });
+}
+
+TEST_F(MainDialogTest, SelectionShowsTheEntryAndEnablesTheSelectionGroup)
+{
+    withMainDialog([] {
+        addEntry("A.MP3", "Song A", "/music/");
+        addEntry("B.MP3", "", "/music/");
+        select(0);
+        EXPECT_EQ(playlist.selectedIndex, 0);
+        EXPECT_EQ(text(ID_FILENAME), "A.MP3");
+        EXPECT_EQ(text(ID_SONGNAME), "Song A");
+        for (ULONG id : {ID_REMOVE, ID_EDIT, ID_PLAYFILE})
+            EXPECT_TRUE(enabled(id)) << id;
+        select(1);
+        EXPECT_EQ(text(ID_FILENAME), "B.MP3");
+        EXPECT_EQ(text(ID_SONGNAME), "No songname entered");
+
+        // Randomize leaves no item selected but the texts of the last one.
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_RANDOMIZE), 0);
+        for (ULONG id : {ID_REMOVE, ID_EDIT, ID_PLAYFILE})
+            EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_EQ(text(ID_FILENAME), "B.MP3");
+        EXPECT_EQ(querySelection(), -1);
+    });
+}
+
+TEST_F(MainDialogTest, EditWithoutASelectionOpensNothing)
+{
+    withMainDialog([] {
+        addEntry("A.MP3", "", "/music/");
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_EDIT), 0);
+        EXPECT_EQ(gui::topLevelTitled("Editing the song database"), nullptr);
+    });
+}
+
+TEST_F(MainDialogTest, EscAndEnterDoNotCloseIt)
+{
+    bool open = false;
+    withMainDialog([&] {
+        QWidget* dialog = gui::widget(hwndMain);
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &press);
+        }
+        // Any other command id, the context menu's Settings among them.
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(MI_SETTINGS), 0);
+        gui::pump(20);
+        open = WinIsWindowVisible(hwndMain);
+    });
+    EXPECT_TRUE(open);
+}
+
+TEST_F(MainDialogTest, CloseStoresThePositionInTheUserProfile)
+{
+    withMainDialog([] {});
+    std::ifstream in(dir.file("pm-user-profile.ini"));
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("[Quaverly]\nSettings="), std::string::npos) << s.str();
+}
+
+TEST_F(MainDialogTest, FrameCloseEndsTheDialog)
+{
+    gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); },
+              [] { gui::widget(hwndMain)->close(); });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr), DID_OK);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// Start-up and the logo phase on the real windows.
+#include "extra/logo_window.h"
+#include "shell/main_dialog.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "support/gui_helpers.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <fstream>
+
+namespace {
+
+void writeIni(const std::string& text)
+{
+    std::ofstream("quaverly.ini", std::ios::binary) << text;
+}
+
+QWidget* logoFrame() { return gui::topLevelTitled("Quaverly"); }
+
+// Runs the logo phase with the delay and calls during(frame) once it shows;
+// returns how long the phase took in milliseconds.
+qint64 timeLogoPhase(int delayMs, std::function<void(QWidget*)> during = {})
+{
+    settings.logoDelayMs = delayMs;
+    if (during)
+        gui::when([] { return logoFrame() != nullptr; }, [during] { during(logoFrame()); });
+    QElapsedTimer clock;
+    clock.start();
+    runLogoPhase();
+    return clock.elapsed();
+}
+
+TEST(Startup, LogoFramePositionTruncates)
+{
+    const struct {
+        LONG w, h, x, y;
+    } cases[] = {{1024, 768, 317, 317}, {800, 600, 205, 233}, {640, 480, 125, 173}, {390, 134, 0, 0}};
+    for (auto c : cases) {
+        POINTL p = logoFramePosition(c.w, c.h);
+        EXPECT_EQ(p.x, c.x) << c.w;
+        EXPECT_EQ(p.y, c.y) << c.h;
+    }
+}
+
+TEST(Startup, LogoShowsCentredAndEndsAfterItsDelay)
+{
+    TempDir dir;
+    SWP swp{};
+    bool sawFrame = false;
+    const qint64 took = timeLogoPhase(300, [&](QWidget* frame) {
+        sawFrame = true;
+        WinQueryWindowPos(pm::hwndOfWidget(frame), &swp);
+    });
+    EXPECT_TRUE(sawFrame);
+    const POINTL expected = logoFramePosition(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                                              WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+    EXPECT_EQ(swp.x, expected.x);
+    EXPECT_EQ(swp.y, expected.y);
+    EXPECT_EQ(swp.cx, 390);
+    EXPECT_EQ(swp.cy, 135);
+    EXPECT_GE(took, 300);
+    EXPECT_EQ(logoFrame(), nullptr) << "the frame is gone after the phase";
+    // The phase's queue is gone; a new one can be made for the main phase.
+    EXPECT_NE(WinCreateMsgQueue(WinInitialize(0), 0), 0u);
+}
+
+TEST(Startup, PointerMovementKeepsTheLogo)
+{
+    TempDir dir;
+    const int delay = 200;
+    int moves = 0;
+    const qint64 took = timeLogoPhase(delay, [&](QWidget* frame) {
+        QWidget* client = frame->findChild<QWidget*>();
+        ASSERT_NE(client, nullptr);
+        // Eight moves 100 ms apart: each restarts the timer.
+        for (int i = 0; i < 8; ++i) {
+            gui::soon([client, i, &moves] {
+                QMouseEvent move(QEvent::MouseMove, QPointF(10 + i, 10), QPointF(10 + i, 10),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(client, &move);
+                ++moves;
+            }, i * 100);
+        }
+    });
+    EXPECT_EQ(moves, 8);
+    EXPECT_GE(took, 700 + delay);
+}
+
+TEST(Startup, CloseDoesNotEndTheLogo)
+{
+    TempDir dir;
+    bool stillThere = false;
+    const qint64 took = timeLogoPhase(300, [&](QWidget* frame) {
+        frame->close();
+        stillThere = frame->isVisible();
+    });
+    EXPECT_TRUE(stillThere);
+    EXPECT_GE(took, 300);
+}
+
+TEST(Startup, MainPhaseUsesTheSettingsFileAsItIsAfterTheLogo)
+{
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    settings = Settings{};
+    writeIni("/first/player\r\n-a\r\n400\r\n");
+    // While the logo shows, the file is replaced by one with another player
+    // and delay; then the main dialog is closed once it is up.
+    gui::when([] { return logoFrame() != nullptr; },
+              [] { writeIni("/second/player\r\n-b\r\n0\r\n"); });
+    Settings seen;
+    bool logoGoneFirst = false;
+    gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [&] {
+        seen = settings;
+        logoGoneFirst = logoFrame() == nullptr;
+        WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
+    });
+    hwndMain = NULLHANDLE;
+    EXPECT_EQ(runQuaverly(), 1);
+    EXPECT_EQ(seen.playerPath, "/second/player");
+    EXPECT_EQ(seen.playerParams, "-b");
+    EXPECT_EQ(seen.logoDelayMs, 400);
+    EXPECT_TRUE(logoGoneFirst);
+}
+
+TEST(Startup, NoLogoForADelayOfZeroOrLess)
+{
+    for (const char* delay : {"0", "-5", "abc"}) {
+        SCOPED_TRACE(delay);
+        TempDir dir;
+        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        settings = Settings{};
+        writeIni(std::string("p\r\n\r\n") + delay + "\r\n");
+        bool logoSeen = false;
+        auto* watch = new QTimer(qApp);
+        QObject::connect(watch, &QTimer::timeout, [&] { logoSeen |= logoFrame() != nullptr; });
+        watch->start(1);
+        hwndMain = NULLHANDLE;
+        gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); },
+                  [] { WinSendMsg(hwndMain, WM_CLOSE, 0, 0); });
+        EXPECT_EQ(runQuaverly(), 1);
+        delete watch;
+        EXPECT_FALSE(logoSeen);
+    }
+}
+
+}  // namespace
