@@ -13,6 +13,7 @@ namespace dos {
 namespace {
 struct InboxCall {
     std::function<void()> fn;
+    std::weak_ptr<ThreadState> caller;  // a killed caller's call is never run
     bool started = false;
     bool done = false;
     bool dropped = false;
@@ -57,9 +58,12 @@ ThreadRef currentThread()
 
 void wakeAll()
 {
-    for (auto& weak : g_all)
-        if (auto t = weak.lock())
+    std::erase_if(g_all, [](const std::weak_ptr<ThreadState>& weak) {
+        auto t = weak.lock();
+        if (t)
             t->wakeup.notify_all();
+        return !t;
+    });
 }
 
 void checkpoint()
@@ -71,19 +75,31 @@ void checkpoint()
 
 namespace {
 // Runs the first waiting inbox call with the lock released; false if none.
+// Calls from a caller that has been killed since are dropped unrun. The call
+// counts as done however fn leaves, so its caller never waits for ever.
 bool serveOneLocked(std::unique_lock<std::mutex>& lock, ThreadState& self)
 {
     while (!self.inbox.empty()) {
         auto call = self.inbox.front();
         self.inbox.pop_front();
-        if (call->dropped)
+        auto caller = call->caller.lock();
+        if (call->dropped || (caller && caller->killed)) {
+            call->dropped = true;
             continue;
+        }
         call->started = true;
         lock.unlock();
+        struct Finish {
+            std::unique_lock<std::mutex>& lock;
+            InboxCall& call;
+            ~Finish()
+            {
+                lock.lock();
+                call.done = true;
+                wakeAll();
+            }
+        } finish{lock, *call};
         call->fn();
-        lock.lock();
-        call->done = true;
-        wakeAll();
         return true;
     }
     return false;
@@ -102,41 +118,35 @@ bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& 
                Deadline deadline)
 {
     ThreadRef self = selfLocked();
-    if (self->killed)
-        throw ThreadEnd{};
     const bool stepped = self->tid != 0;
-    if (stepped)
-        self->stepLock.unlock();
-    bool satisfied = false;
+    // A thread made by DosCreateThread holds its step lock everywhere here
+    // except inside the condition wait itself: inbox calls it serves are
+    // program code, and the condition is tested and acted on by the caller
+    // under both locks, so a killed thread can neither serve a call nor take
+    // what the condition promised.
     for (;;) {
         if (self->killed)
-            break;
+            throw ThreadEnd{};
         if (serveOneLocked(lock, *self))
             continue;
-        if (pred()) {
-            satisfied = true;
-            break;
-        }
-        if (deadline) {
-            if (self->wakeup.wait_until(lock, *deadline) == std::cv_status::timeout &&
-                std::chrono::steady_clock::now() >= *deadline) {
-                satisfied = pred();
-                break;
-            }
-        } else {
+        if (pred())
+            return true;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline)
+            return false;
+        if (stepped)
+            self->stepLock.unlock();
+        if (deadline)
+            self->wakeup.wait_until(lock, *deadline);
+        else
             self->wakeup.wait(lock);
+        if (stepped) {
+            // Take the step lock back without holding the kernel lock, so a
+            // killer holding the step lock can finish.
+            lock.unlock();
+            self->stepLock.lock();
+            lock.lock();
         }
     }
-    if (stepped) {
-        // Take the step lock back without holding the kernel lock, so a
-        // killer holding the step lock can finish.
-        lock.unlock();
-        self->stepLock.lock();
-        lock.lock();
-    }
-    if (self->killed)
-        throw ThreadEnd{};
-    return satisfied;
 }
 
 void callOnThread(const ThreadRef& target, std::function<void()> fn)
@@ -150,14 +160,18 @@ void callOnThread(const ThreadRef& target, std::function<void()> fn)
         fn();
         return;
     }
+    if (target->ended)
+        return;  // nobody will serve it
     auto call = std::make_shared<InboxCall>();
     call->fn = std::move(fn);
+    call->caller = self;
     target->inbox.push_back(call);
     target->wakeup.notify_all();
     if (target->waker)
         target->waker();
     try {
-        waitUntil(lock, [&] { return call->done; });
+        // A target that ends before it serves the call drops it.
+        waitUntil(lock, [&] { return call->done || target->ended; });
     } catch (const ThreadEnd&) {
         if (!call->started)
             call->dropped = true;
