@@ -10,14 +10,23 @@
 
 namespace pm {
 
+namespace {
+// The dialog font's character box, measured once.
+const QFontMetrics& dialogFontMetrics()
+{
+    static const QFontMetrics metrics(dialogFont());
+    return metrics;
+}
+}  // namespace
+
 int dialogUnitsToPixelsX(int units)
 {
-    return units * QFontMetrics(dialogFont()).averageCharWidth() / 4;
+    return units * dialogFontMetrics().averageCharWidth() / 4;
 }
 
 int dialogUnitsToPixelsY(int units)
 {
-    return units * QFontMetrics(dialogFont()).height() / 8;
+    return units * dialogFontMetrics().height() / 8;
 }
 
 namespace {
