@@ -16,7 +16,12 @@ bool startsWith(const char* text, const char* prefix)
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Why no display can be used, or nullptr when one can.
+// Why no display can be used, or nullptr when one can. The test connection
+// stays open until the toolkit has its own: an X server without other
+// clients resets itself when its last client leaves, which costs tens of
+// milliseconds at start-up.
+xcb_connection_t* probeConnection = nullptr;
+
 const char* displayProblem()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -27,11 +32,12 @@ const char* displayProblem()
     if (!display || !*display)
         return "no display found (DISPLAY is not set); Quaverly needs a graphical desktop";
     int screen = 0;
-    xcb_connection_t* connection = xcb_connect(display, &screen);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
+    probeConnection = xcb_connect(display, &screen);
+    if (xcb_connection_has_error(probeConnection) != 0) {
+        xcb_disconnect(probeConnection);
+        probeConnection = nullptr;
         return "cannot open the display named by DISPLAY; Quaverly needs a graphical desktop";
+    }
     return nullptr;
 }
 
@@ -51,5 +57,9 @@ bool pmInitPlatform(int& argc, char** argv)
     QApplication::setApplicationName("Quaverly");
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
+    if (probeConnection) {
+        xcb_disconnect(probeConnection);
+        probeConnection = nullptr;
+    }
     return true;
 }
