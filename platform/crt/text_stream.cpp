@@ -1,13 +1,52 @@
 #include "platform/crt/text_stream.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace crt {
 
 namespace {
-constexpr int kCtrlZ = 0x1A;
+constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+// A byte the reader does not take as it stands: line feed, CR, Ctrl-Z.
+inline bool isSpecial(char c)
+{
+    return c == '\n' || c == '\r' || c == kCtrlZ;
+}
+
+// The first line feed, CR or Ctrl-Z in [p, end), or end. Eight bytes at a
+// time: all three lie below 0x1B, and a word with no byte below 0x1B holds
+// none of them.
+const char* findSpecial(const char* p, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            // The lowest set bit marks exactly the first byte below 0x1B.
+            const std::uint64_t below = (word - kOnes * (kCtrlZ + 1)) & ~word & kHighBits;
+            if (below == 0) {
+                p += 8;
+                continue;
+            }
+            const char* c = p + std::countr_zero(below) / 8;
+            if (isSpecial(*c))
+                return c;
+            p = c + 1;
+        }
+    }
+    while (p < end && !isSpecial(*p))
+        ++p;
+    return p;
+}
 
 const char* stdioMode(OpenMode mode)
 {
@@ -35,45 +74,81 @@ TextStream::~TextStream()
         std::fclose(file_);
 }
 
-int TextStream::nextByte()
+bool TextStream::fillReadBuffer()
 {
     if (sawCtrlZ_)
-        return EOF;
-    for (;;) {
-        int c = std::getc(file_);
-        if (c == '\r')
-            continue;
-        if (c == kCtrlZ) {
-            sawCtrlZ_ = true;
-            return EOF;
-        }
-        return c;
+        return false;
+    if (!readBuffer_)
+        readBuffer_ = std::make_unique<char[]>(kReadBufferSize);
+    if (writing_) {
+        // A read after a write needs the written bytes flushed first.
+        std::fflush(file_);
+        writing_ = false;
     }
+    std::size_t n = std::fread(readBuffer_.get(), 1, kReadBufferSize, file_);
+    readPos_ = readBuffer_.get();
+    readEnd_ = readPos_ + n;
+    reading_ = true;
+    return n > 0;
+}
+
+void TextStream::leaveReading()
+{
+    // Bytes read ahead go back to the file, so a write lands where the
+    // reader stopped, as it would after reading byte by byte.
+    std::fseek(file_, -static_cast<long>(readEnd_ - readPos_), SEEK_CUR);
+    readPos_ = readEnd_ = nullptr;
+    reading_ = false;
 }
 
 bool TextStream::readLine(std::string& line, int limit)
 {
-    std::string text;
+    const std::size_t maxChars = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;
+    std::size_t taken = 0;  // characters taken, the line feed included
     bool any = false;
-    while (static_cast<int>(text.size()) < limit - 1) {
-        int c = nextByte();
-        if (c == EOF) {
+    while (taken < maxChars) {
+        if (sawCtrlZ_ || (readPos_ == readEnd_ && !fillReadBuffer())) {
             atEof_ = true;
             break;
         }
-        any = true;
-        if (c == '\n')
+        // Take the run of ordinary bytes, then look at the byte that ended it.
+        const char* p = readPos_;
+        const char* runEnd = p + std::min<std::size_t>(readEnd_ - p, maxChars - taken);
+        const char* q = findSpecial(p, runEnd);
+        if (q != p) {
+            if (!any)
+                line.clear();
+            any = true;
+            line.append(p, q);
+            taken += q - p;
+            readPos_ = q;
+            if (q == runEnd)
+                continue;
+        }
+        // The run stopped at a special byte, within the limit.
+        readPos_ = q + 1;
+        if (*q == '\r') {
+            if (readPos_ == readEnd_ || *readPos_ != '\n')
+                continue;
+            ++readPos_;  // CR LF: the CR is dropped, the line feed ends the line
+        } else if (*q == kCtrlZ) {
+            sawCtrlZ_ = true;
+            atEof_ = true;
             break;
-        text.push_back(static_cast<char>(c));
+        }
+        if (!any)
+            line.clear();
+        any = true;
+        break;  // the line feed
     }
-    if (!any)
-        return false;
-    line = std::move(text);
-    return true;
+    return any;
 }
 
 bool TextStream::write(std::string_view text)
 {
+    if (reading_)
+        leaveReading();
+    writing_ = true;
     for (char c : text) {
         if (c == '\n' && std::putc('\r', file_) == EOF)
             writeFailed_ = true;

@@ -44,9 +44,15 @@ public:
 
 private:
     explicit TextStream(std::FILE* file) : file_(file) {}
-    int nextByte();  // the next byte after text-mode translation, or EOF
+    bool fillReadBuffer();   // false at the end of the file or after a Ctrl-Z
+    void leaveReading();     // puts the file position back to the last byte read
 
     std::FILE* file_;
+    std::unique_ptr<char[]> readBuffer_;  // raw bytes read ahead of the reader
+    const char* readPos_ = nullptr;       // next unread byte in readBuffer_
+    const char* readEnd_ = nullptr;
+    bool reading_ = false;   // the file position is readEnd_, not readPos_
+    bool writing_ = false;   // written since the last read
     bool atEof_ = false;
     bool sawCtrlZ_ = false;
     bool writeFailed_ = false;
