@@ -1,6 +1,8 @@
-// A fresh temporary directory made the current directory for one test, with
-// helpers to put and read raw bytes; removed again with everything in it.
+// A fresh temporary directory made current for one test, with helpers to put
+// and read raw bytes.
 #pragma once
+
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +11,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 class DatabaseDirTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "songdb-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
     static void putFile(const std::string& name, const std::string& bytes)
     {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -45,6 +30,5 @@ protected:
     }
 
 private:
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
+    TempDir dir_;
 };

@@ -5,6 +5,7 @@
 #include "database_dir.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct DatabaseCase {
     std::vector<Step> steps;
     std::optional<std::string> after;   // nothing: still no "quaverly.db"
 };
+
+void PrintTo(const DatabaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string k254(254, 'k');
 const std::string k255(255, 'k');
