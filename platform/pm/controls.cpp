@@ -1,7 +1,12 @@
 #include "platform/pm/controls.h"
 
+#include "platform/pm/drag_drop.h"
+
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QValidator>
 
 namespace pm {
 
@@ -47,10 +52,47 @@ struct ButtonControl : ControlBehaviour {
     QString text() const override { return raw; }
 };
 
+// The program's text is bytes (UTF-8 here), and a PM text limit counts those
+// bytes; Qt's own limit counts UTF-16 units, which lets a field hold more
+// bytes than the program's buffers take.
+int byteLength(const QString& text)
+{
+    return int(text.toLocal8Bit().size());
+}
+
+// The longest start of text within limit bytes, cut between characters.
+QString fitToByteLimit(const QString& text, int limit)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    if (bytes.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromLocal8Bit(bytes.left(cut));
+}
+
+// Refuses an edit that would take the text beyond the limit.
+struct ByteLimitValidator : QValidator {
+    int limit = 0;
+    State validate(QString& input, int&) const override
+    {
+        return byteLength(input) <= limit ? Acceptable : Invalid;
+    }
+};
+
 struct EntryFieldControl : ControlBehaviour {
     QLineEdit* edit = nullptr;
-    void setText(const QString& t) override { edit->setText(t); }
+    ByteLimitValidator* validator = nullptr;
+    void setText(const QString& t) override { edit->setText(fitToByteLimit(t, validator->limit)); }
     QString text() const override { return edit->text(); }
+    void setLimit(int limit)
+    {
+        validator->limit = limit;
+        edit->setMaxLength(limit);  // never fewer bytes than UTF-16 units
+        if (byteLength(edit->text()) > limit)
+            edit->setText(fitToByteLimit(edit->text(), limit));
+    }
 };
 
 struct ListBoxControl : ControlBehaviour {
@@ -86,6 +128,43 @@ ListBoxWidget::ListBoxWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), 
         if (programChanges == 0)
             notifyOwner(hwnd_, LN_ENTER);
     });
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void ListBoxWidget::answerDragOver(QDragMoveEvent* event)
+{
+    const QPoint global = viewport()->mapToGlobal(event->position().toPoint());
+    const MRESULT answer = sendDragMessage(hwnd_, DM_DRAGOVER, dragDataFrom(event->mimeData(), global));
+    if (USHORT(answer & 0xFFFF) == DOR_DROP)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListBoxWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    answerDragOver(event);
+}
+
+void ListBoxWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    answerDragOver(event);
+}
+
+void ListBoxWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void ListBoxWidget::dropEvent(QDropEvent* event)
+{
+    const QPoint global = viewport()->mapToGlobal(event->position().toPoint());
+    DragData data = dragDataFrom(event->mimeData(), global);
+    event->acceptProposedAction();
+    const HWND hwnd = hwnd_;
+    QMetaObject::invokeMethod(
+        this, [hwnd, data] { sendDragMessage(hwnd, DM_DROP, data); }, Qt::QueuedConnection);
 }
 
 void ListBoxWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -124,7 +203,7 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM)
         return 0;
     switch (msg) {
     case EM_SETTEXTLIMIT:
-        e->edit->setMaxLength(SHORT1FROMMP(mp1));
+        e->setLimit(SHORT1FROMMP(mp1));
         return TRUE;
     case EM_QUERYTEXTLIMIT:
         return MRFROMLONG(ULONG(e->edit->maxLength()));
@@ -266,8 +345,11 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     if (cls == WC_ENTRYFIELD) {
         auto c = std::make_unique<EntryFieldControl>();
         c->edit = new QLineEdit(parentWidget);
-        c->edit->setMaxLength(32);  // PM's default text limit
-        c->edit->setText(plainText(w.text));
+        c->validator = new ByteLimitValidator;
+        c->validator->setParent(c->edit);
+        c->edit->setValidator(c->validator);
+        c->setLimit(32);  // PM's default text limit, in bytes
+        c->setText(plainText(w.text));
         if (!(w.style & ES_MARGIN))
             c->edit->setFrame(false);
         // Every change, also one the program makes, is EN_CHANGE.

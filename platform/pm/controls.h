@@ -33,8 +33,16 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Drags from other programs go to the window procedure chain: the answer
+    // to DM_DRAGOVER decides whether a drop is accepted; a drop is handed on
+    // as DM_DROP once Qt's drop has finished, so the source is not held up.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void answerDragOver(QDragMoveEvent* event);
     HWND hwnd_;
 };
 

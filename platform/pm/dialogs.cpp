@@ -113,10 +113,25 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
         widget->raise();
         widget->activateWindow();
     }
-    runModalLoop([dialog] {
+    // WM_QUIT (the session ending, a termination signal) goes to the dialog
+    // as a message of its own; a dialog that does not end itself is ended,
+    // and the quit goes on to the loops outside.
+    bool quit = false;
+    runModalLoop([dialog, &quit] {
         Window* self = findWindow(dialog);
-        return !self || self->dismissed;
+        if (!self || self->dismissed)
+            return true;
+        if (takeQuitMessage()) {
+            quit = true;
+            deliver(dialog, WM_QUIT, 0, 0);
+            if (Window* still = findWindow(dialog); still && !still->dismissed)
+                WinDismissDlg(dialog, DID_CANCEL);
+            return true;
+        }
+        return false;
     });
+    if (quit && owner)
+        repostQuitMessage();
 
     ULONG result = DID_ERROR;
     if (Window* done = findWindow(dialog))

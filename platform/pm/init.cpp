@@ -3,10 +3,14 @@
 #include "platform/pmwin.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -41,6 +45,35 @@ const char* displayProblem()
     return nullptr;
 }
 
+// A termination signal becomes WM_QUIT on the main thread's queue, so the
+// program ends the way it does when its window is closed.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 'q';
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void routeTerminationSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        WinPostMsg(NULLHANDLE, WM_QUIT, 0, 0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 bool pmInitPlatform(int& argc, char** argv)
@@ -57,6 +90,7 @@ bool pmInitPlatform(int& argc, char** argv)
     QApplication::setApplicationName("Quaverly");
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
+    routeTerminationSignals();
     if (probeConnection) {
         xcb_disconnect(probeConnection);
         probeConnection = nullptr;

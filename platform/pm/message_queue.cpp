@@ -67,6 +67,26 @@ void dispatchPostedMessages()
     }
 }
 
+bool takeQuitMessage()
+{
+    std::lock_guard lock(g_queueLock);
+    if (!t_queue || t_queue->posted.empty() || t_queue->posted.front().msg != WM_QUIT)
+        return false;
+    t_queue->posted.pop_front();
+    return true;
+}
+
+void repostQuitMessage()
+{
+    {
+        std::lock_guard lock(g_queueLock);
+        if (!t_queue || t_queue->destroyed)
+            return;
+        t_queue->posted.push_front(QMSG{0, WM_QUIT, 0, 0, 0, {0, 0}});
+    }
+    wakeThreadLoop();
+}
+
 void runModalLoop(const std::function<bool()>& done)
 {
     const int savedDepth = t_getMsgDepth;

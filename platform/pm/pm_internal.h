@@ -84,6 +84,11 @@ void dispatchPostedMessages();
 // serving cross-thread sends.
 void runModalLoop(const std::function<bool()>& done);
 
+// Takes a WM_QUIT waiting at the front of the calling thread's queue.
+bool takeQuitMessage();
+// Puts WM_QUIT back for the loops outside this one.
+void repostQuitMessage();
+
 // Pixel geometry of a window's Qt widget relative to its PM parent.
 int parentHeight(const Window& window);
 QWidget* widgetOf(HWND hwnd);

@@ -6,6 +6,7 @@
 #include "resources/texts.h"
 
 #include <QKeyEvent>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -104,6 +105,20 @@ TEST_F(MainDialogTest, FrameCloseEndsTheDialog)
     gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); },
               [] { gui::widget(hwndMain)->close(); });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr), DID_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogTest, TerminationSignalClosesItLikeClose)
+{
+    gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr), DID_OK);
+    std::ifstream in(dir.file("pm-user-profile.ini"));
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("Settings="), std::string::npos);
 }
 
 }  // namespace
