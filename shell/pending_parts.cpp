@@ -1,6 +1,7 @@
 // Stand-ins for parts still being built; each real definition replaces one.
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
+#include "player/session_launcher.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_window.h"
 #include "shell/main_dialog.h"
@@ -16,7 +17,4 @@ PENDING void previousTrack() {}
 PENDING void playSelectedFile() {}
 PENDING void stopSelectedFile() {}
 PENDING MRESULT onTrackStarted(int) { return 0; }
-PENDING void addFiles(HWND) {}
-PENDING MRESULT playlistWindowProc(HWND h, ULONG m, MPARAM a, MPARAM b) { return previousListProc(h, m, a, b); }
-PENDING MRESULT songEditorDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }
-PENDING MRESULT settingsDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }
+PENDING void showErrorBox(const std::string& m, ULONG c) { WinMessageBox(HWND_DESKTOP, NULLHANDLE, (m + std::to_string(c)).c_str(), "Error!", 0, MB_OK | MB_ERROR); }

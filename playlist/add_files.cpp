@@ -1,0 +1,41 @@
+#include "playlist/add_files.h"
+
+#include "platform/crt/text_stream.h"
+#include "playlist/chosen_files.h"
+#include "playlist/file_entry.h"
+#include "playlist/playlist_store.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// A regular file that opens for reading; directories and special files
+// (a FIFO would block the open) are left out.
+bool isReadableFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && crt::canOpenForReading(path);
+}
+
+}  // namespace
+
+void addFiles(HWND owner)
+{
+    FILEDLG dialog{};
+    dialog.cbSize = sizeof dialog;
+    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL;
+    dialog.pszTitle = "Add file...";
+    std::strcpy(dialog.szFullFile, "*MP*");
+    WinFileDlg(HWND_DESKTOP, owner, &dialog);
+
+    EntryRefusals refusals;
+    for (const std::string& path : chosenFiles(dialog)) {
+        if (!isReadableFile(path))
+            continue;  // gone or unreadable since it was chosen: left out silently
+        const auto [directory, fileName] = splitPath(path);
+        refusals.note(addFileEntry(directory, fileName), path);
+    }
+    WinFreeFileDlgList(dialog.papszFQFilename);
+    refusals.show(owner);
+}

@@ -1,0 +1,51 @@
+#include "playlist/playlist_drop.h"
+
+#include "playlist/file_entry.h"
+#include "playlist/playlist_store.h"
+
+#include <vector>
+
+namespace {
+
+// Large enough for any path of this system: a name is never cut to fit.
+constexpr ULONG NAME_BUFFER_SIZE = 4096;
+
+// The string's text; false when it filled the buffer and may have been cut.
+bool queryWholeName(HSTR str, std::string& text)
+{
+    std::vector<char> buffer(NAME_BUFFER_SIZE);
+    const ULONG length = DrgQueryStrName(str, NAME_BUFFER_SIZE, buffer.data());
+    text.assign(buffer.data(), length);
+    return length < NAME_BUFFER_SIZE - 1;
+}
+
+}  // namespace
+
+bool isFileMechanism(const std::string& mechanismText)
+{
+    return mechanismText.find("DRM_OS2FILE") != std::string::npos;
+}
+
+void dropFiles(HWND owner, DRAGINFO* info)
+{
+    DrgAccessDraginfo(info);
+    EntryRefusals refusals;
+    for (ULONG i = 0; i < info->cditem; ++i) {
+        const DRAGITEM* item = DrgQueryDragitemPtr(info, i);
+        if (!item)
+            continue;
+        std::string fileName, directory, mechanism;
+        bool whole = queryWholeName(item->hstrSourceName, fileName);
+        whole = queryWholeName(item->hstrContainerName, directory) && whole;
+        queryWholeName(item->hstrRMF, mechanism);
+        if (!isFileMechanism(mechanism))
+            continue;
+        // The entry's path is the directory followed directly by the name.
+        if (!directory.empty() && directory.back() != '/')
+            directory += '/';
+        refusals.note(whole ? addFileEntry(directory, fileName) : AddResult::TextTooLong,
+                      directory + fileName);
+    }
+    DrgFreeDraginfo(info);
+    refusals.show(owner);
+}

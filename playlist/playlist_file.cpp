@@ -1,0 +1,79 @@
+#include "playlist/playlist_file.h"
+
+#include "playlist/add_files.h"
+#include "playlist/chosen_files.h"
+#include "playlist/file_entry.h"
+#include "playlist/playlist_file_format.h"
+#include "playlist/playlist_store.h"
+#include "resources/resource_ids.h"
+#include "shell/main_dialog.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* PLAYLIST_PATTERN = "*.LST";
+
+// The one file chosen in a Save or Load dialog, or nothing after Cancel.
+std::optional<std::string> choosePlaylistFile(HWND owner, ULONG kind, const char* title)
+{
+    FILEDLG dialog{};
+    dialog.cbSize = sizeof dialog;
+    dialog.fl = FDS_CENTER | kind;
+    dialog.pszTitle = title;
+    std::strcpy(dialog.szFullFile, PLAYLIST_PATTERN);
+    WinFileDlg(HWND_DESKTOP, owner, &dialog);
+    const std::vector<std::string> names = chosenFiles(dialog);
+    WinFreeFileDlgList(dialog.papszFQFilename);
+    if (names.empty())
+        return std::nullopt;
+    return names.front();
+}
+
+void showSaveError(HWND owner, const std::string& path, const std::string& reason)
+{
+    const std::string text = "The playlist could not be saved to\n" + path + "\n(" + reason +
+                             ").\nThe file was left as it was.";
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+}
+
+// Empties the tables and the list box; the button groups stay as they are.
+void emptyPlaylist()
+{
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
+    std::lock_guard guard(playlistLock());
+    playlist.entryCount = 0;
+}
+
+}  // namespace
+
+void savePlaylist(HWND owner)
+{
+    const auto path = choosePlaylistFile(owner, FDS_SAVEAS_DIALOG, "Save a playlist...");
+    if (!path)
+        return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < playlist.entryCount; ++i)
+        lines.push_back(playlist.directory[size_t(i)] + playlist.fileName[size_t(i)]);
+    std::string reason;
+    if (!writePlaylistFile(*path, lines, reason))
+        showSaveError(owner, *path, reason);
+}
+
+void loadPlaylist(HWND owner)
+{
+    const auto path = choosePlaylistFile(owner, FDS_OPEN_DIALOG, "Load a playlist...");
+    if (!path)
+        return;
+    const auto contents = readPlaylistFile(*path);
+    if (!contents)
+        return;  // cannot be opened: the playlist stays as it was
+    emptyPlaylist();
+    EntryRefusals refusals;
+    for (const std::string& line : contents->paths) {
+        const auto [directory, fileName] = splitPath(line);
+        refusals.note(addFileEntry(directory, fileName), line);
+    }
+    refusals.noteSkippedLines(contents->skippedLines);
+    refusals.show(owner);
+}
