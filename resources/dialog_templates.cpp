@@ -60,14 +60,14 @@ const DialogTemplate kSongEditDialog{
     DLG_SONGEDIT, ID_SONGDLG_FRAME, "Editing the song database", kDialogStyle,
     FCF_TITLEBAR | FCF_SYSMENU, 6, 52, 292, 113,
     {
-        {WC_STATIC, 101, "", kItem | SS_GROUPBOX, 9, 7, 272, 102},
+        {WC_STATIC, 101, "", kGroupBox, 9, 7, 272, 102},
         {WC_STATIC, ID_SONGDLG_FILENAME, "Filename", kCentredText, 17, 88, 254, 10, "12.Helvetica Bold Italic", kBlack},
-        {WC_STATIC, 103, "", kItem | SS_GROUPBOX | DT_MNEMONIC, 15, 86, 260, 5},
+        {WC_STATIC, 103, "", kGroupBox, 15, 86, 260, 5},
         {WC_STATIC, ID_SONGDLG_SIZE, "File size: 0 bytes", kLeftText, 18, 73, 207, 8, "9.WarpSans Bold"},
         {WC_BUTTON, ID_SONGDLG_OK, "Ok", kButton | WS_TABSTOP, 194, 14, 37, 14, "9.WarpSans Bold"},
         {WC_BUTTON, ID_SONGDLG_CANCEL, "Cancel", kButton | WS_TABSTOP, 234, 14, 37, 14, "9.WarpSans Bold"},
         {WC_STATIC, ID_SONGDLG_CURRENT, "No songname found in the database", kLeftText, 16, 54, 247, 11, "12.Tms Rmn", kBlack},
-        {WC_STATIC, 108, "", kItem | SS_GROUPBOX | DT_MNEMONIC, 15, 69, 260, 5},
+        {WC_STATIC, 108, "", kGroupBox, 15, 69, 260, 5},
         {WC_ENTRYFIELD, ID_SONGDLG_ENTRY, "", kEntryField, 17, 40, 252, 10, "9.WarpSans Bold"},
     }};
 

@@ -17,6 +17,4 @@ PENDING void previousTrack() {}
 PENDING void playSelectedFile() {}
 PENDING void stopSelectedFile() {}
 PENDING MRESULT onTrackStarted(int) { return 0; }
-PENDING MRESULT songEditorDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }
-PENDING MRESULT settingsDlgProc(HWND h, ULONG m, MPARAM a, MPARAM b) { if (m == WM_COMMAND) { WinDismissDlg(h, 0); return 0; } return WinDefDlgProc(h, m, a, b); }
 PENDING void showErrorBox(const std::string& m, ULONG c) { WinMessageBox(HWND_DESKTOP, NULLHANDLE, (m + std::to_string(c)).c_str(), "Error!", 0, MB_OK | MB_ERROR); }

@@ -1,0 +1,118 @@
+#include "songdb/song_editor.h"
+
+#include "platform/doscalls.h"
+#include "playlist/playlist.h"
+#include "resources/resource_ids.h"
+#include "shell/main_dialog.h"
+#include "songdb/song_edit.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The field holds at most 99 bytes, the longest song name the program keeps,
+// and is queried whole into 100 bytes: what the user sees is what Ok stores.
+constexpr USHORT SONG_FIELD_LIMIT = 99;
+constexpr LONG SONG_TEXT_BUFFER = 100;
+
+// The working state of one open song editor.
+struct SongEditor {
+    SongEditTarget target;        // the entry it shows, taken when it opened
+    std::string songEditText;     // the field's latest text
+    bool filling = false;         // the dialog is putting the song name into the field
+    bool userChanged = false;     // the field changed after it was filled
+    bool scratchCurrent = false;  // the scratch file holds the field's latest text
+};
+
+// Open editors by dialog window; main thread only.
+std::map<HWND, SongEditor> editors;
+
+void initialise(HWND dialog, SongEditor& editor)
+{
+    editor.target = songEditTargetAt(playlist.selectedIndex);
+    editor.songEditText = editor.target.songName;
+    // A text left by a cancelled editor is never stored for this entry.
+    DosDelete(SONG_SCRATCH_FILE);
+    WinSetDlgItemText(dialog, ID_SONGDLG_FILENAME, editor.target.fileName.c_str());
+    WinSendDlgItemMsg(dialog, ID_SONGDLG_ENTRY, EM_SETTEXTLIMIT, MPFROMSHORT(SONG_FIELD_LIMIT), 0);
+    const std::string& songName = editor.target.songName;
+    if (!songName.empty()) {
+        WinSetDlgItemText(dialog, ID_SONGDLG_CURRENT, songName.c_str());
+        // Filling the field is a change too: it writes the scratch file.
+        editor.filling = true;
+        WinSetDlgItemText(dialog, ID_SONGDLG_ENTRY, songName.c_str());
+        editor.filling = false;
+    }
+}
+
+void fieldChanged(HWND dialog, SongEditor& editor)
+{
+    char text[SONG_TEXT_BUFFER];
+    WinQueryDlgItemText(dialog, ID_SONGDLG_ENTRY, SONG_TEXT_BUFFER, text);
+    editor.songEditText = text;
+    editor.scratchCurrent = writeSongScratch(editor.songEditText);
+    if (!editor.filling)
+        editor.userChanged = true;
+}
+
+// The list item follows its entry; the new item is not selected.
+void showNewName(int index)
+{
+    const std::string text = playlist.displayText(index);
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
+    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
+                      MPFROMP(text.c_str()));
+}
+
+// Stores the field's text only when the user changed it, so a song name the
+// field could not hold whole is never cut by an Ok without typing.
+void ok(HWND dialog, SongEditor& editor)
+{
+    if (editor.userChanged && editor.scratchCurrent) {
+        if (std::optional<std::string> text = readSongScratch()) {
+            editor.songEditText = *text;
+            if (storeSongName(editor.target, editor.songEditText) == SongEdit::EntryChanged)
+                showNewName(editor.target.index);
+        }
+    }
+    DosDelete(SONG_SCRATCH_FILE);
+    WinDismissDlg(dialog, 0);
+}
+
+}  // namespace
+
+MRESULT songEditorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        initialise(hwnd, editors[hwnd]);
+        return 0;
+    case WM_CONTROL:
+        if (SHORT2FROMMP(mp1) == EN_CHANGE)
+            if (auto it = editors.find(hwnd); it != editors.end())
+                fieldChanged(hwnd, it->second);
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case ID_SONGDLG_OK:
+            if (auto it = editors.find(hwnd); it != editors.end())
+                ok(hwnd, it->second);
+            else
+                WinDismissDlg(hwnd, 0);
+            break;
+        case ID_SONGDLG_CANCEL:
+            WinDismissDlg(hwnd, 0);  // the scratch file keeps the last text typed
+            break;
+        default:
+            break;  // Esc and the frame's Close leave the dialog open
+        }
+        return 0;
+    case WM_DESTROY:
+        editors.erase(hwnd);
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,164 @@
+// Runs the real main dialog in a fresh directory and opens the song editor
+// or the settings dialog from it, with a step acting inside the nested loop.
+#pragma once
+
+#include "extra/settings_dialog.h"
+#include "playlist/playlist.h"
+#include "resources/resource_ids.h"
+#include "shell/main_dialog.h"
+#include "shell/settings.h"
+#include "support/gui_helpers.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        WinCreateMsgQueue(WinInitialize(0), 0);
+        resetState();
+    }
+
+    // An empty playlist and the settings' initial values, as at a start.
+    static void resetState()
+    {
+        {
+            std::lock_guard guard(playlistLock());
+            playlist = Playlist{};
+        }
+        {
+            std::lock_guard guard(settingsLock());
+            settings = Settings{};
+        }
+        settingsChanged = false;
+        hwndMain = NULLHANDLE;
+    }
+
+    // Opens the main dialog, runs body inside its modal loop, then closes it.
+    static void withMainDialog(std::function<void()> body)
+    {
+        gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [body] {
+            body();
+            WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
+        });
+        WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
+    }
+
+    // Presses the main dialog's button `command`, which opens the dialog of
+    // the given title, and runs step inside that dialog's loop. Returns when
+    // the dialog has closed; one the step leaves open fails the test.
+    static void withDialog(ULONG command, const char* title, std::function<void(HWND)> step)
+    {
+        auto opened = std::make_shared<bool>(false);
+        gui::when([title] { return gui::topLevelTitled(title) != nullptr; }, [title, step, opened] {
+            QWidget* widget = gui::topLevelTitled(title);
+            if (!widget && *opened)
+                return;  // the wait outlived the command: it already failed below
+            *opened = true;
+            const HWND dialog = widget ? pm::hwndOfWidget(widget) : NULLHANDLE;
+            ASSERT_NE(dialog, NULLHANDLE) << title << " did not open";
+            step(dialog);
+            if (pm::Window* w = pm::findWindow(dialog); w && !w->dismissed) {
+                ADD_FAILURE() << title << " was left open";
+                WinDismissDlg(dialog, 0);
+            }
+        });
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
+        if (!*opened) {
+            ADD_FAILURE() << title << " did not open";
+            *opened = true;
+        }
+    }
+
+    static void select(int index)
+    {
+        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)), TRUE);
+    }
+
+    static std::string itemText(HWND dialog, ULONG id)
+    {
+        char buffer[1024];
+        WinQueryDlgItemText(dialog, id, sizeof buffer, buffer);
+        return buffer;
+    }
+
+    static std::string listItem(int index)
+    {
+        char buffer[1024] = "";
+        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_QUERYITEMTEXT,
+                          MPFROM2SHORT(USHORT(index), sizeof buffer), MPFROMP(buffer));
+        return buffer;
+    }
+
+    static QLineEdit* field(HWND dialog, ULONG id)
+    {
+        return qobject_cast<QLineEdit*>(gui::item(dialog, id));
+    }
+
+    // Types text into the field key by key, as the user would.
+    static void type(HWND dialog, ULONG id, const QString& text)
+    {
+        QLineEdit* edit = field(dialog, id);
+        edit->end(false);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+
+    // Selects everything in the field and types over it (empty: clears it).
+    static void retype(HWND dialog, ULONG id, const QString& text)
+    {
+        QLineEdit* edit = field(dialog, id);
+        edit->selectAll();
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(edit, &backspace);
+        type(dialog, id, text);
+    }
+
+    static void press(HWND dialog, ULONG id) { WinSendDlgItemMsg(dialog, id, BM_CLICK, 0, 0); }
+
+    // Esc in the field and the frame's Close must leave the dialog open.
+    static void expectEscAndCloseLeaveItOpen(HWND dialog, ULONG fieldId)
+    {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(gui::item(dialog, fieldId), &esc);
+        gui::pump(30);
+        EXPECT_TRUE(WinIsWindowVisible(dialog)) << "closed by Esc";
+        gui::widget(dialog)->close();
+        gui::pump(30);  // the close comes back as a posted command
+        EXPECT_TRUE(WinIsWindowVisible(dialog)) << "closed by the frame's Close";
+    }
+
+    static void putFile(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // The file's bytes, or nothing when no regular file has that name.
+    static std::optional<std::string> fileBytes(const std::string& name)
+    {
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempDir dir;
+};

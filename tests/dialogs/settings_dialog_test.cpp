@@ -1,0 +1,211 @@
+// The settings dialog on the real widgets, opened from the main dialog's
+// Settings... button: Ok puts the fields into the running record, Save puts
+// them into "quaverly.ini", Cancel does neither.
+#include "dialog_fixture.h"
+
+#include <QMessageBox>
+
+#include <filesystem>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr const char* SETTINGS_TITLE = "Settings...";
+constexpr const char* SCRATCH = "quaverly.i$$";
+constexpr const char* INI = "quaverly.ini";
+
+// What start-up read, and the file it came from (LF line ends, and a fourth
+// line, so that a file written anew is told apart from the old one).
+constexpr const char* OLD_INI = "old/player\n-o\n1500\nextra\n";
+
+class SettingsDialogTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        startFresh();
+    }
+
+    static void startFresh()
+    {
+        resetState();
+        setRecord("old/player", "-o", 1500);
+        putFile(INI, OLD_INI);
+        std::filesystem::remove(SCRATCH);
+    }
+
+    static void setRecord(const std::string& path, const std::string& params, std::int32_t delay)
+    {
+        std::lock_guard guard(settingsLock());
+        settings.playerPath = path;
+        settings.playerParams = params;
+        settings.logoDelayMs = delay;
+    }
+
+    static void withSettings(std::function<void(HWND)> step)
+    {
+        withMainDialog([&] { withDialog(ID_SETTINGS, SETTINGS_TITLE, step); });
+    }
+
+    static std::string playerPath() { return playerSettingsSnapshot().playerPath; }
+    static std::string playerParams() { return playerSettingsSnapshot().playerParams; }
+};
+
+TEST_F(SettingsDialogTest, OpensWithTheSettingsAndCancelKeepsEverything)
+{
+    withSettings([](HWND dialog) {
+        EXPECT_EQ(itemText(dialog, ID_SETDLG_PATH), "old/player");
+        EXPECT_EQ(itemText(dialog, ID_SETDLG_PARAMS), "-o");
+        EXPECT_TRUE(settingsChanged);
+        EXPECT_EQ(fileBytes(SCRATCH), "old/player\r\n-o\r\n1500\r\n");
+        retype(dialog, ID_SETDLG_PATH, "new/player");
+        press(dialog, ID_SETDLG_CANCEL);
+    });
+    EXPECT_EQ(playerPath(), "old/player");
+    EXPECT_EQ(playerParams(), "-o");
+    EXPECT_EQ(fileBytes(INI), OLD_INI);
+    EXPECT_EQ(fileBytes(SCRATCH), "new/player\r\n-o\r\n1500\r\n");
+}
+
+// One step a user takes in the dialog: a button, or new text for a field.
+struct Press {
+    ULONG id;
+};
+struct Retype {
+    ULONG id;
+    const char* text;
+};
+using Step = std::variant<Press, Retype>;
+
+TEST_F(SettingsDialogTest, OkAndSaveEachDoTheirOwnPart)
+{
+    const std::string savedOld = "old/player\r\n-o\r\n1500\r\n";
+    const struct {
+        const char* name;
+        std::vector<Step> steps;  // the last one closes the dialog
+        const char* path;         // the running record afterwards
+        const char* params;
+        std::string ini;
+        bool scratchLeft;
+    } cases[] = {
+        {"Ok without typing", {Press{ID_SETDLG_OK}}, "old/player", "-o", OLD_INI, false},
+        {"Save without typing",
+         {Press{ID_SETDLG_SAVE}, Press{ID_SETDLG_CANCEL}}, "old/player", "-o", savedOld, false},
+        {"change and Ok", {Retype{ID_SETDLG_PATH, "new/player"}, Press{ID_SETDLG_OK}},
+         "new/player", "-o", OLD_INI, false},
+        {"change, Save and Ok",
+         {Retype{ID_SETDLG_PATH, "new/player"}, Press{ID_SETDLG_SAVE}, Press{ID_SETDLG_OK}},
+         "old/player", "-o", "new/player\r\n-o\r\n1500\r\n", false},
+        {"change, Save, change and Ok",
+         {Retype{ID_SETDLG_PATH, "new/player"}, Press{ID_SETDLG_SAVE},
+          Retype{ID_SETDLG_PARAMS, "-q"}, Press{ID_SETDLG_OK}},
+         "new/player", "-q", "new/player\r\n-o\r\n1500\r\n", false},
+        {"a second Save with no change between",
+         {Retype{ID_SETDLG_PATH, "new/player"}, Press{ID_SETDLG_SAVE}, Press{ID_SETDLG_SAVE},
+          Press{ID_SETDLG_CANCEL}},
+         "old/player", "-o", "new/player\r\n-o\r\n1500\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh();
+        withSettings([&](HWND dialog) {
+            for (const Step& step : c.steps) {
+                if (auto* p = std::get_if<Press>(&step))
+                    press(dialog, p->id);
+                else if (auto* r = std::get_if<Retype>(&step))
+                    retype(dialog, r->id, r->text);
+            }
+        });
+        EXPECT_EQ(playerPath(), c.path);
+        EXPECT_EQ(playerParams(), c.params);
+        EXPECT_EQ(fileBytes(INI), c.ini);
+        EXPECT_EQ(fileBytes(SCRATCH).has_value(), c.scratchLeft);
+    }
+}
+
+TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeepsTheFile)
+{
+    setRecord("old/player", "", 1500);  // only the path fills a field: one report at opening
+    std::filesystem::create_directory(SCRATCH);
+    std::vector<std::string> reports;
+    // Dismisses every error box, noting what it said.
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(gui::topLevelTitled("Error!"));
+        if (!box)
+            return;
+        reports.push_back(box->text().toStdString());
+        box->buttons().first()->click();
+    });
+    dismisser.start(5);
+    withSettings([&](HWND dialog) {
+        EXPECT_EQ(reports.size(), 1u);
+        press(dialog, ID_SETDLG_SAVE);
+        press(dialog, ID_SETDLG_OK);
+    });
+    dismisser.stop();
+    for (const std::string& report : reports)
+        EXPECT_EQ(report, "Couldn't open file quaverly.i$$ for w+t.\n0");
+    EXPECT_EQ(fileBytes(INI), OLD_INI);
+    EXPECT_EQ(playerPath(), "old/player");
+    EXPECT_TRUE(std::filesystem::is_directory(SCRATCH));
+}
+
+TEST_F(SettingsDialogTest, SaveWritesTheLogoDelayBackUnsigned)
+{
+    setRecord("old/player", "-o", -5);
+    withSettings([](HWND dialog) {
+        press(dialog, ID_SETDLG_SAVE);
+        press(dialog, ID_SETDLG_CANCEL);
+    });
+    EXPECT_EQ(fileBytes(INI), "old/player\r\n-o\r\n4294967291\r\n");
+    Settings read;
+    readSettingsFile(INI, read, true);
+    EXPECT_EQ(read.logoDelayMs, -5);
+}
+
+// The fields hold no more than the settings file reads back whole, so what
+// was typed is what Ok keeps and what Save writes is what the next start
+// reads, the logo delay included.
+TEST_F(SettingsDialogTest, TheFieldsKeepWhatTheFileReadsBack)
+{
+    const std::string longPath(300, 'p');
+    const std::string longParams(120, 'q');
+    withSettings([&](HWND dialog) {
+        retype(dialog, ID_SETDLG_PATH, QString::fromStdString(longPath));
+        retype(dialog, ID_SETDLG_PARAMS, QString::fromStdString(longParams));
+        EXPECT_EQ(itemText(dialog, ID_SETDLG_PATH), longPath.substr(0, 254));
+        EXPECT_EQ(itemText(dialog, ID_SETDLG_PARAMS), longParams.substr(0, 98));
+        press(dialog, ID_SETDLG_SAVE);
+        retype(dialog, ID_SETDLG_PATH, QString::fromStdString(longPath));  // the scratch file again
+        press(dialog, ID_SETDLG_OK);
+    });
+    EXPECT_EQ(playerPath(), longPath.substr(0, 254));
+    EXPECT_EQ(playerParams(), longParams.substr(0, 98));
+    Settings next;
+    readSettingsFile(INI, next, true);
+    EXPECT_EQ(next.playerPath, longPath.substr(0, 254));
+    EXPECT_EQ(next.playerParams, longParams.substr(0, 98));
+    EXPECT_EQ(next.logoDelayMs, 1500);
+}
+
+// A path the field cannot hold whole (only a settings file made by hand has
+// one) is not cut by an Ok without typing.
+TEST_F(SettingsDialogTest, ALongerPathIsNotCutByOkWithoutTyping)
+{
+    const std::string longPath(255, 'p');
+    setRecord(longPath, "", 1500);
+    withSettings([](HWND dialog) { press(dialog, ID_SETDLG_OK); });
+    EXPECT_EQ(playerPath(), longPath);
+}
+
+TEST_F(SettingsDialogTest, EscAndTheFramesCloseLeaveItOpen)
+{
+    withSettings([](HWND dialog) {
+        expectEscAndCloseLeaveItOpen(dialog, ID_SETDLG_PATH);
+        press(dialog, ID_SETDLG_CANCEL);
+    });
+}
+
+}  // namespace
