@@ -47,6 +47,8 @@ bool writeSettingsFile(const std::string& fileName, const std::string& path,
     char delay[16];
     std::snprintf(delay, sizeof delay, "%" PRIu32, static_cast<std::uint32_t>(logoDelayMs));
     file->write(path + "\n" + params + "\n" + delay + "\n");
+    // Save renames this file over the settings file: it must be on disk first.
+    file->flushAndSync();
     return file->close();
 }
 
