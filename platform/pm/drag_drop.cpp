@@ -4,6 +4,7 @@
 
 #include "platform/pm/pm_internal.h"
 
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -37,12 +38,6 @@ DragSession* sessionOf(const DRAGINFO* info)
     return it == g_sessions.end() ? nullptr : it->second;
 }
 
-bool isLocalFile(const QUrl& url)
-{
-    return url.scheme() == QLatin1String("file") &&
-           (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
-}
-
 // Splits at the last "/": the part with its "/", and the rest.
 std::pair<std::string, std::string> splitAtLastSlash(const std::string& path)
 {
@@ -52,20 +47,53 @@ std::pair<std::string, std::string> splitAtLastSlash(const std::string& path)
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-DraggedObject objectFrom(const QUrl& url)
+DraggedObject localFile(const QByteArray& decodedPath)
 {
     DraggedObject object;
-    std::string path;
-    if (isLocalFile(url)) {
-        // Decoding the encoded form keeps bytes that are not UTF-8 exactly.
-        path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-        object.mechanism = "<DRM_OS2FILE,DRF_UNKNOWN>";
-    } else {
-        path = url.toEncoded().toStdString();
-        object.mechanism = "<DRM_UNKNOWN,DRF_UNKNOWN>";
-    }
-    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(path);
+    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(decodedPath.toStdString());
+    object.mechanism = "<DRM_OS2FILE,DRF_UNKNOWN>";
     return object;
+}
+
+DraggedObject otherObject(const QByteArray& uri)
+{
+    DraggedObject object;
+    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(uri.toStdString());
+    object.mechanism = "<DRM_UNKNOWN,DRF_UNKNOWN>";
+    return object;
+}
+
+// One line of a text/uri-list, read from its bytes: QUrl would turn
+// percent-encoded bytes that are not UTF-8 into replacement characters.
+DraggedObject objectFromUri(const QByteArray& uri)
+{
+    const int colon = uri.indexOf(':');
+    if (colon <= 0 || uri.left(colon).toLower() != "file")
+        return otherObject(uri);
+    QByteArray rest = uri.mid(colon + 1);
+    if (rest.startsWith("//")) {
+        const int pathStart = rest.indexOf('/', 2);
+        const QByteArray host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2).toLower();
+        if (pathStart < 0 || !(host.isEmpty() || host == "localhost"))
+            return otherObject(uri);
+        rest = rest.mid(pathStart);
+    }
+    const int end = rest.indexOf('?') >= 0 ? rest.indexOf('?') : rest.indexOf('#');
+    if (end >= 0)
+        rest.truncate(end);
+    return localFile(QByteArray::fromPercentEncoding(rest));
+}
+
+std::vector<DraggedObject> objectsFromUriList(const QByteArray& list)
+{
+    std::vector<DraggedObject> objects;
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;  // comments are allowed in a URI list
+        objects.push_back(objectFromUri(line));
+    }
+    return objects;
 }
 
 }  // namespace
@@ -75,10 +103,15 @@ DragData dragDataFrom(const QMimeData* data, QPoint globalPos)
     DragData drag;
     const int screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     drag.at = POINTL{globalPos.x(), screenHeight - 1 - globalPos.y()};
-    if (!data || !data->hasUrls())
+    if (!data)
         return drag;
-    for (const QUrl& url : data->urls())
-        drag.objects.push_back(objectFrom(url));
+    if (data->hasFormat(QStringLiteral("text/uri-list"))) {
+        drag.objects = objectsFromUriList(data->data(QStringLiteral("text/uri-list")));
+    } else if (data->hasUrls()) {
+        for (const QUrl& url : data->urls())
+            drag.objects.push_back(url.isLocalFile() ? localFile(QFile::encodeName(url.toLocalFile()))
+                                                     : otherObject(url.toEncoded()));
+    }
     return drag;
 }
 

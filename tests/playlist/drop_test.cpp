@@ -1,0 +1,147 @@
+// Files dragged from a file manager onto the playlist: real Qt drag events
+// with text/uri-list data, sent to the list box's viewport.
+#include "playlist_gui.h"
+
+#include "platform/pm/drag_drop.h"
+
+#include <QAbstractScrollArea>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+using namespace playlist_gui;
+
+// Drag data as a drop from another program brings it: the text/uri-list
+// bytes as they came (QMimeData::setData would parse them into QUrls).
+class ForeignDragData : public QMimeData {
+public:
+    explicit ForeignDragData(QByteArray uriList) : uriList_(std::move(uriList)) {}
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    bool hasFormat(const QString& type) const override { return type == QLatin1String("text/uri-list"); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override
+    {
+        return type == QLatin1String("text/uri-list") ? QVariant(uriList_) : QVariant();
+    }
+
+private:
+    QByteArray uriList_;
+};
+
+class DropTest : public MainDialogTest {
+protected:
+    QWidget* viewport() const { return static_cast<QAbstractScrollArea*>(gui::widget(hwndList))->viewport(); }
+
+    // Drags the data over the list and drops it; true when the drag was
+    // accepted. Waits until the drop has been handled.
+    bool dragAndDrop(QMimeData& data)
+    {
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &drop);
+        gui::pump(50);  // the drop reaches the window once Qt's drop is over
+        return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    }
+
+    std::string musicDir() const { return dir.path() + "/music/"; }
+};
+
+TEST_F(DropTest, SeveralFilesAreAddedInOrderWithTheirSongNames)
+{
+    writeFile("quaverly.db", "b.mp3\r\nSong B\r\n");
+    withMainDialog([this] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(musicDir() + "a.mp3")),
+                      QUrl::fromLocalFile(QString::fromStdString(musicDir() + "b.mp3")),
+                      QUrl::fromLocalFile(QString::fromStdString(musicDir() + "c.mp3"))});
+        EXPECT_TRUE(dragAndDrop(data));
+        EXPECT_EQ(fullPaths(), (std::vector<std::string>{musicDir() + "a.mp3", musicDir() + "b.mp3",
+                                                         musicDir() + "c.mp3"}));
+        EXPECT_EQ(playlist.directory[0], musicDir());
+        EXPECT_EQ(playlist.fileName[0], "a.mp3");
+        EXPECT_EQ(listItems(), (std::vector<std::string>{"a.mp3", "Song B", "c.mp3"}));
+        EXPECT_TRUE(enabled(ID_PLAYLIST));
+    });
+}
+
+TEST_F(DropTest, AnItemThatIsNoFileIsSkippedAndTheItemsAfterItAreAdded)
+{
+    withMainDialog([this] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(musicDir() + "a.mp3")),
+                      QUrl("https://example.org/stream/b.mp3"),
+                      QUrl::fromLocalFile(QString::fromStdString(musicDir() + "c.mp3"))});
+        EXPECT_TRUE(dragAndDrop(data));
+        EXPECT_EQ(listItems(), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    });
+}
+
+TEST_F(DropTest, ADragOfAnythingIsAnsweredAsDroppableAndAddsNothingWithoutFiles)
+{
+    withMainDialog([this] {
+        const MRESULT answer = pm::sendDragMessage(hwndList, DM_DRAGOVER, pm::DragData{});
+        EXPECT_EQ(answer, MRESULT(0xBFFF0001));
+        QMimeData text;
+        text.setText("just some text");
+        EXPECT_TRUE(dragAndDrop(text));
+        EXPECT_EQ(entryCountSnapshot(), 0);
+    });
+}
+
+// Names reach the playlist byte for byte: blanks, quotes, a percent sign,
+// and bytes that are not UTF-8, as a file manager percent-encodes them.
+TEST_F(DropTest, NamesWithBlanksQuotesAndOtherBytesArriveWhole)
+{
+    writeFile("quaverly.db", "it's a \"song\" 100%.mp3\r\nQuoted\r\n");
+    const std::string latin1 = "caf\xE9 #1.mp3";  // not valid UTF-8
+    withMainDialog([&] {
+        const std::string directory = musicDir() + "my music/";
+        auto fileUri = [](const std::string& host, const std::string& path) {
+            return "file://" + QByteArray::fromStdString(host) +
+                   QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+        };
+        ForeignDragData data(fileUri("", directory + "it's a \"song\" 100%.mp3") +
+                             fileUri("", directory + latin1) +
+                             "# a comment line\r\n" +
+                             fileUri("localhost", directory + "\xC3\xBC.mp3"));
+        EXPECT_TRUE(dragAndDrop(data));
+        ASSERT_EQ(entryCountSnapshot(), 3);
+        EXPECT_EQ(playlist.fileName[0], "it's a \"song\" 100%.mp3");
+        EXPECT_EQ(playlist.songName[0], "Quoted");
+        EXPECT_EQ(playlist.fileName[1], latin1);
+        EXPECT_EQ(playlist.fileName[2], "\xC3\xBC.mp3");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(playlist.directory[size_t(i)], directory);
+    });
+}
+
+TEST_F(DropTest, FilesThePlaylistCannotKeepAreNamedInOneMessage)
+{
+    MessageBoxWatcher boxes;
+    const std::string longName = std::string(260, 'x') + ".mp3";
+    withMainDialog([&] {
+        for (int i = 0; i < PLAYLIST_CAPACITY - 1; ++i)
+            addEntry("f" + std::to_string(i) + ".mp3", "", "/m/");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(musicDir() + longName)),
+                      QUrl::fromLocalFile(QString::fromStdString(musicDir() + "last.mp3")),
+                      QUrl::fromLocalFile(QString::fromStdString(musicDir() + "over.mp3"))});
+        EXPECT_TRUE(dragAndDrop(data));
+        EXPECT_EQ(entryCountSnapshot(), PLAYLIST_CAPACITY);
+        EXPECT_EQ(playlist.fileName[PLAYLIST_CAPACITY - 1], "last.mp3");
+    });
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const std::string& text = boxes.seen()[0].text;
+    EXPECT_NE(text.find(musicDir() + longName), std::string::npos) << text;  // named whole
+    EXPECT_NE(text.find(musicDir() + "over.mp3"), std::string::npos) << text;
+}
+
+}  // namespace
