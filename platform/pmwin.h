@@ -276,8 +276,9 @@ constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
 constexpr ULONG MM_QUERYITEMTEXT = 0x018B;  // mp1: (id, buffer size), mp2: buffer
 
 HWND WinLoadMenu(HWND owner, HMODULE module, ULONG menuId);
-// Shows the menu at a desktop point, kept on screen; the chosen item reaches
-// the owner as WM_COMMAND.
+// Shows the menu with its top-left corner at a desktop point, moved to stay
+// on screen with PU_HCONSTRAIN / PU_VCONSTRAIN, and returns when it closes;
+// the chosen item is then posted to the owner as WM_COMMAND (id, CMDSRC_MENU).
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG itemId, ULONG options);
 
 // ---- Message boxes ---------------------------------------------------------------------------------
@@ -331,6 +332,10 @@ struct FILEDLG {
 };
 
 // The initial szFullFile is a name pattern matched without regard to case.
+// On DID_OK, papszFQFilename holds every chosen name, fully qualified, in the
+// dialog's order (for every kind of dialog; free it with WinFreeFileDlgList)
+// and szFullFile the first one, or an empty text when that name does not fit
+// whole: a name is never cut.
 HWND WinFileDlg(HWND parent, HWND owner, FILEDLG* dialog);
 BOOL WinFreeFileDlgList(APSZ* list);
 
