@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QValidator>
 
 namespace pm {
@@ -173,6 +174,24 @@ void ListBoxWidget::contextMenuEvent(QContextMenuEvent* event)
     const int y = height() - 1 - event->pos().y();
     WinSendMsg(hwnd_, WM_CONTEXTMENU, MPFROM2SHORT(USHORT(event->pos().x()), USHORT(y)),
                MPFROM2SHORT(0, keyboard));
+}
+
+void ListBoxWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void ListBoxWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
 }
 
 void ListBoxWidget::keyPressEvent(QKeyEvent* event)

@@ -33,6 +33,9 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // As on PM, only mouse button 1 selects; button 2 asks for the menu.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Drags from other programs go to the window procedure chain: the answer
     // to DM_DRAGOVER decides whether a drop is accepted; a drop is handed on
     // as DM_DROP once Qt's drop has finished, so the source is not held up.

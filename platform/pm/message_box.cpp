@@ -31,9 +31,11 @@ ULONG showBoxHere(HWND owner, const std::string& text, const std::string& title,
         add("Cancel", QMessageBox::RejectRole, MBID_CANCEL);
         break;
     case MB_ABORTRETRYIGNORE:
-        add("Abort", QMessageBox::RejectRole, MBID_ABORT);
-        add("Retry", QMessageBox::AcceptRole, MBID_RETRY);
-        add("Ignore", QMessageBox::AcceptRole, MBID_IGNORE);
+        // One role for all three keeps them in PM's order: Abort, Retry, Ignore.
+        add("Abort", QMessageBox::ActionRole, MBID_ABORT);
+        add("Retry", QMessageBox::ActionRole, MBID_RETRY);
+        add("Ignore", QMessageBox::ActionRole, MBID_IGNORE);
+        box.setEscapeButton(buttons.front().first);
         break;
     default:
         add("OK", QMessageBox::AcceptRole, MBID_OK);
