@@ -1,0 +1,157 @@
+// The transport commands on the main thread: Play list, Stop, Next, Prev,
+// Play this file, Stop playing, and the worker's track notice.
+#include "player/playback.h"
+
+#include "platform/doscalls.h"
+#include "platform/pmwin.h"
+#include "player/player_command.h"
+#include "player/player_program.h"
+#include "player/session_launcher.h"
+#include "player/player_errors.h"
+#include "playlist/playlist.h"
+#include "resources/resource_ids.h"
+#include "resources/texts.h"
+#include "shell/main_dialog.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr ULONG WORKER_STACK_SIZE = 0x8000;
+
+// Stopping a session that has ended already changes nothing.
+void stopCurrentSession()
+{
+    DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
+}
+
+void enableStopButton(bool enable)
+{
+    WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), enable ? TRUE : FALSE);
+}
+
+}  // namespace
+
+void endAllPlaying()
+{
+    // Once the kill returns the worker can take no further step, so the
+    // session it started last is the current session by then.
+    if (playback.workerThreadId != 0)
+        DosKillThread(playback.workerThreadId);
+    playback.playAllRunning = 0;
+    playback.singlePlaying = 0;
+    stopCurrentSession();
+}
+
+void playList()
+{
+    endAllPlaying();
+    // The worker's flags are set before it exists, so a Stop that comes
+    // before its first step still finds it running and is not lost.
+    playback.stopRequested = 0;
+    playback.playAllIndex = 0;
+    playback.playAllRunning = 1;
+    const APIRET rc = DosCreateThread(&playback.workerThreadId, playAllWorker, 0,
+                                      CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
+    if (rc != NO_ERROR) {
+        playback.playAllRunning = 0;
+        enableTransportGroup(false);
+        setStatusText(IDLE_STATUS_TEXT);
+        showErrorBox("DosCreateThread, rc=", rc);
+        return;
+    }
+    // The worker reaches the buttons only through this thread, so its own
+    // disabling at the end of an empty list always comes after this.
+    enableTransportGroup(true);
+}
+
+void stopPlayback()
+{
+    if (playback.playAllRunning == 1) {
+        // The request is written before the session is read; the worker
+        // writes its new session before it reads the request. So either
+        // this stops the worker's new session, or the worker sees the
+        // request and stops it itself: Stop never waits for a track.
+        playback.stopRequested = 1;
+        stopCurrentSession();
+        // The wait serves the worker's notices and button changes, so it
+        // cannot deadlock against them; it lasts at most the worker's pause.
+        DosWaitThread(&playback.workerThreadId, DCWW_WAIT);
+        playback.singlePlaying = 0;
+        stopCurrentSession();
+        enableTransportGroup(false);
+    } else {
+        stopCurrentSession();
+        playback.singlePlaying = 0;
+        playback.playAllRunning = 0;
+        enableStopButton(false);
+    }
+    setStatusText(IDLE_STATUS_TEXT);
+}
+
+void nextTrack()
+{
+    stopCurrentSession();
+}
+
+void previousTrack()
+{
+    // The worker adds 1 after the track, so taking 2 off plays the previous
+    // entry next; at 0 nothing is taken off and Prev acts as Next.
+    std::int32_t index = playback.playAllIndex;
+    while (index > 0 && !playback.playAllIndex.compare_exchange_weak(index, index - 2)) {
+    }
+    stopCurrentSession();
+}
+
+void playSelectedFile()
+{
+    const int selected = querySelection();
+    if (selected == -1)
+        return;
+    playlist.selectedIndex = selected;
+
+    // One player at a time: a play-all or another file ends here, so Next
+    // and Prev have nothing left to act on.
+    endAllPlaying();
+    enableTransportGroup(false);
+
+    std::optional<PlaylistEntry> entry = entrySnapshot(selected);
+    if (!entry) {
+        setStatusText(IDLE_STATUS_TEXT);
+        return;
+    }
+    // A player that cannot run is reported, and nothing plays.
+    const Settings player = playerSettingsSnapshot();
+    if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
+        setStatusText(IDLE_STATUS_TEXT);
+        showErrorBox(playerMissingText(player.playerPath, rc), rc);
+        return;
+    }
+    if (startPlayerSession(buildPlayerCommand(player, *entry)).rc != NO_ERROR) {
+        setStatusText(IDLE_STATUS_TEXT);
+        return;
+    }
+    setStatusText(playingText(selected).c_str());
+    playback.singlePlaying = 1;
+    playback.playAllRunning = 0;
+    enableStopButton(true);
+}
+
+void stopSelectedFile()
+{
+    if (playback.singlePlaying != 1)
+        return;
+    stopCurrentSession();
+    setStatusText(IDLE_STATUS_TEXT);
+    playback.singlePlaying = 0;
+    enableStopButton(false);
+}
+
+MRESULT onTrackStarted(int index)
+{
+    DosBeep(500, 100);
+    const std::string text = playingText(index);
+    if (!text.empty())
+        setStatusText(text.c_str());
+    return 0;
+}

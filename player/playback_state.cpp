@@ -1,0 +1,3 @@
+#include "player/playback.h"
+
+PlaybackState playback;

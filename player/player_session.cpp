@@ -1,0 +1,50 @@
+#include "player/player_session.h"
+
+#include "player/playback.h"
+
+SessionRequest::SessionRequest(const std::string& commandLine)
+    : title_(SESSION_TITLE),
+      program_(COMMAND_PROCESSOR),
+      inputs_("-c " + commandLine),
+      queueName_(TERMINATION_QUEUE)
+{
+    data_.Length = sizeof(STARTDATA);  // the whole record is valid
+    data_.Related = SSF_RELATED_CHILD;
+    data_.FgBg = SSF_FGBG_BACK;
+    data_.TraceOpt = SSF_TRACEOPT_NONE;
+    data_.PgmTitle = title_.c_str();
+    data_.PgmName = program_.c_str();
+    data_.PgmInputs = inputs_.c_str();
+    data_.TermQ = queueName_.c_str();
+    data_.Environment = nullptr;
+    data_.InheritOpt = SSF_INHERTOPT_PARENT;
+    data_.SessionType = SSF_TYPE_DEFAULT;
+    data_.IconFile = nullptr;
+    data_.PgmHandle = 0;
+    data_.PgmControl = SSF_CONTROL_MINIMIZE;
+    data_.ObjectBuffer = objectBuffer_;
+    data_.ObjectBuffLen = sizeof objectBuffer_;
+}
+
+SessionStart launchPlayerSession(const std::string& commandLine)
+{
+    SessionRequest request(commandLine);
+
+    // The first launch creates the queue; later ones find the name taken and
+    // keep the handle. A handle lost some other way is looked up by name.
+    HQUEUE queue = playback.queueHandle;
+    if (DosCreateQueue(&queue, QUE_FIFO | QUE_CONVERT_ADDRESS, TERMINATION_QUEUE) == NO_ERROR)
+        playback.queueHandle = queue;
+    else if (playback.queueHandle == 0)
+        playback.queueHandle = queueByName(TERMINATION_QUEUE);
+
+    SessionStart start;
+    start.rc = DosStartSession(&request.data(), &start.sessionId, &start.pid);
+    if (start.rc == NO_ERROR) {
+        // Written before the caller's next look at stopRequested, so a Stop
+        // either sees this session or is seen by the caller.
+        playback.sessionId = start.sessionId;
+        playback.sessionPid = start.pid;
+    }
+    return start;
+}

@@ -1,0 +1,40 @@
+// Starting the command processor with one player command line in a child
+// session of its own, whose end is reported on the termination queue.
+#pragma once
+
+#include "platform/doscalls.h"
+
+#include <string>
+
+inline constexpr const char* TERMINATION_QUEUE = "\\QUEUES\\QUAVRLY\\SESSION.QUE";
+inline constexpr const char* SESSION_TITLE = "Quaverly: Playing...";
+inline constexpr const char* COMMAND_PROCESSOR = "/bin/sh";
+
+// The session start request for one command line and the texts it points
+// at, built afresh for every launch so that two launches share nothing.
+class SessionRequest {
+public:
+    explicit SessionRequest(const std::string& commandLine);
+    SessionRequest(const SessionRequest&) = delete;
+    SessionRequest& operator=(const SessionRequest&) = delete;
+
+    const STARTDATA& data() const { return data_; }
+
+private:
+    std::string title_;
+    std::string program_;
+    std::string inputs_;  // "-c " and the whole command line, never cut
+    std::string queueName_;
+    char objectBuffer_[256] = {};
+    STARTDATA data_ = {};
+};
+
+struct SessionStart {
+    APIRET rc = NO_ERROR;  // NO_ERROR when the session started
+    ULONG sessionId = 0;
+    PID pid = 0;
+};
+
+// Makes sure the termination queue exists, starts the session and records
+// it as the current session in the playback state. Reports nothing.
+SessionStart launchPlayerSession(const std::string& commandLine);
