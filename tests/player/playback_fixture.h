@@ -260,6 +260,13 @@ protected:
         return true;
     }
 
+    // A stopped player's group is killed as its session ends; the kill
+    // takes effect a moment later.
+    bool stoppedSoon(const std::string& name)
+    {
+        return waitFor([&] { return wasStopped(name); }, 2000);
+    }
+
     static bool workerEnded()
     {
         TID tid = playback.workerThreadId;

@@ -46,7 +46,7 @@ TEST_F(PlaybackTest, NextAndPrevMoveThroughTheList)
         press(ID_PLAYLIST);
         ASSERT_EQ(nextStart(), "t0.mp3");
         press(ID_PREV);  // on the first entry Prev moves on, as Next does
-        EXPECT_TRUE(wasStopped("t0.mp3"));
+        EXPECT_TRUE(stoppedSoon("t0.mp3"));
         ASSERT_EQ(nextStart(), "t1.mp3");
         press(ID_PREV);  // from entry k to entry k - 1
         ASSERT_EQ(nextStart(), "t0.mp3");
@@ -77,7 +77,7 @@ TEST_F(PlaybackTest, NextOnTheLastEntryEndsThePlayAllAsItsEndDoes)
         ASSERT_EQ(nextStart(), "t1.mp3");
         press(ID_NEXT);
         ASSERT_TRUE(waitFor(workerEnded));
-        EXPECT_TRUE(wasStopped("t1.mp3"));
+        EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_TRUE(transportDisabled());
         EXPECT_EQ(status(), "Playing \"t1.mp3\" (Last)...");
         EXPECT_EQ(started().size(), 2u);
@@ -92,7 +92,7 @@ TEST_F(PlaybackTest, StopDuringATrackEndsItAndThePlayAll)
         ASSERT_EQ(nextStart(), "t0.mp3");
         press(ID_STOP);  // returns once the worker has ended
         EXPECT_TRUE(workerEnded());
-        EXPECT_TRUE(wasStopped("t0.mp3"));
+        EXPECT_TRUE(stoppedSoon("t0.mp3"));
         EXPECT_TRUE(transportDisabled());
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
         idle(1500);
@@ -143,7 +143,7 @@ TEST_F(PlaybackTest, PlayListWhileAWorkerRunsEndsItFirst)
         ASSERT_EQ(nextStart(), "t1.mp3");
         const TID first = playback.workerThreadId;
         press(ID_PLAYLIST);
-        EXPECT_TRUE(wasStopped("t1.mp3"));
+        EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_TRUE(waitFor([&] {
             TID tid = first;
             return DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
@@ -175,8 +175,8 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         ASSERT_EQ(nextStart(), "t0.mp3");
         select(2);
         press(ID_PLAYFILE);
-        EXPECT_TRUE(wasStopped("t0.mp3"));
-        EXPECT_TRUE(workerEnded());
+        EXPECT_TRUE(stoppedSoon("t0.mp3"));
+        EXPECT_TRUE(waitFor(workerEnded));  // ended by the kill; it unwinds after
         ASSERT_EQ(nextStart(), "t2.mp3");
         EXPECT_EQ(playlist.selectedIndex, 2);
         EXPECT_EQ(status(), "Playing \"t2.mp3\"...");
@@ -195,7 +195,7 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         press(ID_PLAYFILE);
         ASSERT_EQ(nextStart(), "t2.mp3");
         press(ID_PLAYLIST);
-        EXPECT_TRUE(wasStopped("t2.mp3"));
+        EXPECT_TRUE(stoppedSoon("t2.mp3"));
         ASSERT_EQ(nextStart(), "t0.mp3");
         EXPECT_TRUE(transportEnabled());
 
@@ -203,10 +203,10 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         select(1);
         press(ID_PLAYFILE);
         ASSERT_EQ(nextStart(), "t1.mp3");
-        EXPECT_TRUE(wasStopped("t0.mp3"));
+        EXPECT_TRUE(stoppedSoon("t0.mp3"));
         EXPECT_EQ(status(), "Playing \"t1.mp3\" (One)...");
         menu(MI_STOPPLAYING);
-        EXPECT_TRUE(wasStopped("t1.mp3"));
+        EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
         EXPECT_FALSE(enabled(ID_STOP));
         EXPECT_EQ(playback.singlePlaying, 0);
@@ -229,7 +229,7 @@ TEST_F(PlaybackTest, StopAfterASingleFileShowsIdleAndDisablesStop)
         ASSERT_EQ(nextStart(), "t0.mp3");
         EXPECT_TRUE(enabled(ID_STOP));
         press(ID_STOP);
-        EXPECT_TRUE(wasStopped("t0.mp3"));
+        EXPECT_TRUE(stoppedSoon("t0.mp3"));
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
         EXPECT_FALSE(enabled(ID_STOP));
         // Stop playing with no single file playing does nothing.
@@ -330,7 +330,7 @@ TEST_F(PlaybackTest, ClosingLeavesNoPlayerProcess)
     });
     DosStopAllSessions();
     EXPECT_TRUE(childProcesses().empty());
-    EXPECT_TRUE(wasStopped("t0.mp3"));
+    EXPECT_TRUE(stoppedSoon("t0.mp3"));
     // The worker finds the main dialog gone and starts nothing more.
     ASSERT_TRUE(waitFor(workerEnded));
     EXPECT_EQ(started().size(), 1u);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -56,11 +57,13 @@ std::string readWhole(const std::string& path)
     return s.str();
 }
 
-// The end notice of the session, read off the termination queue within a bound.
+// The end notice of the session, read off the termination queue within a
+// bound. Notices of other sessions read meanwhile are kept for their turn.
 std::optional<SESSIONENDNOTICE> waitForEnd(ULONG sessionId)
 {
+    static std::map<ULONG, SESSIONENDNOTICE> seen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!seen.contains(sessionId) && std::chrono::steady_clock::now() < deadline) {
         REQUESTDATA request;
         ULONG length = 0;
         void* data = nullptr;
@@ -69,13 +72,16 @@ std::optional<SESSIONENDNOTICE> waitForEnd(ULONG sessionId)
                          &priority, 0) == NO_ERROR) {
             SESSIONENDNOTICE notice = *static_cast<SESSIONENDNOTICE*>(data);
             DosFreeMem(data);
-            if (notice.idSession == sessionId)
-                return notice;
+            seen[notice.idSession] = notice;
             continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return std::nullopt;
+    if (!seen.contains(sessionId))
+        return std::nullopt;
+    SESSIONENDNOTICE notice = seen[sessionId];
+    seen.erase(sessionId);
+    return notice;
 }
 
 PlaylistEntry entryFor(const std::string& directory, const std::string& fileName)
