@@ -1,6 +1,7 @@
 // Quaverly: a playlist front end for a command-line audio player.
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "player/playback.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv)
@@ -9,7 +10,9 @@ int main(int argc, char** argv)
     if (!pmInitPlatform(argc, argv))
         return 2;
     const int status = runQuaverly();
-    // No player started by Quaverly outlives it.
+    // No player started by Quaverly outlives it: the play-all worker ends
+    // where it stands, then every player session is stopped and reaped.
+    endAllPlaying();
     DosStopAllSessions();
     return status;
 }
