@@ -12,13 +12,16 @@
 #include "platform/doscalls.h"
 #include "platform/dos/kernel.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,6 +120,57 @@ int retryEintr(auto call)
     _exit(127);
 }
 
+// Last resort for a crash: the process groups of live players, killed from
+// a fatal signal's handler so no player outlives a Quaverly that crashed.
+// (A normal end, or a termination signal, stops them through
+// DosStopAllSessions.) Slots are plain atomics, safe to read in a handler.
+constexpr int LIVE_GROUP_SLOTS = 64;
+std::atomic<pid_t> g_liveGroups[LIVE_GROUP_SLOTS];
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_previousActions[std::size(FATAL_SIGNALS)];
+
+void onFatalSignal(int sig)
+{
+    for (auto& slot : g_liveGroups)
+        if (pid_t group = slot.load(); group > 0)
+            kill(-group, SIGKILL);
+    // The previous handler, or the default action, takes the signal when
+    // the faulting instruction runs again or abort() raises it again.
+    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+        if (FATAL_SIGNALS[i] == sig)
+            sigaction(sig, &g_previousActions[i], nullptr);
+}
+
+void installCrashCleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+            sigaction(FATAL_SIGNALS[i], &action, &g_previousActions[i]);
+    });
+}
+
+void rememberLiveGroup(pid_t group)
+{
+    for (auto& slot : g_liveGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group))
+            return;
+    }
+}
+
+void forgetLiveGroup(pid_t group)
+{
+    for (auto& slot : g_liveGroups) {
+        pid_t expected = group;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
 // Forks and execs the child; returns its pid, or -1 when the start failed.
 pid_t spawn(const Launch& launch)
 {
@@ -198,6 +252,7 @@ void waiterThread(std::shared_ptr<Session> session, std::shared_ptr<Launch> laun
     launch->cv.notify_all();
     if (pid <= 0)
         return;
+    rememberLiveGroup(pid);
 
     // Wait for the end without reaping: the zombie keeps the group id ours.
     siginfo_t info{};
@@ -208,6 +263,7 @@ void waiterThread(std::shared_ptr<Session> session, std::shared_ptr<Launch> laun
         session->ended = true;
         if (session->stopRequested)
             kill(-pid, SIGKILL);  // stray members of a stopped group
+        forgetLiveGroup(pid);
         g_sessionChanged.notify_all();
     }
     retryEintr([&] { return int(waitpid(pid, nullptr, 0)); });
@@ -243,6 +299,7 @@ APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
     const char* command = start ? commandOf(start->PgmInputs) : nullptr;
     if (!command || !start->PgmName || !*start->PgmName || !sessionId)
         return ERROR_INVALID_PARAMETER;
+    installCrashCleanup();
 
     auto launch = std::make_shared<Launch>();
     launch->program = start->PgmName;
