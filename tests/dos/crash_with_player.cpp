@@ -16,15 +16,19 @@ namespace {
 // Whether the group has a member besides its leader: the shell's child.
 bool groupHasChild(unsigned group)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos || std::stoul(name) == group)
             continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         std::getline(stat, line);
+        const size_t commEnd = line.rfind(')');
+        if (commEnd == std::string::npos || commEnd + 2 > line.size())
+            continue;  // the process ended while we looked
         // pid (comm) state ppid pgrp ...
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::istringstream rest(line.substr(commEnd + 2));
         std::string state;
         unsigned ppid = 0, pgrp = 0;
         if (rest >> state >> ppid >> pgrp && pgrp == group)
