@@ -334,42 +334,33 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer)
     return LONG(n);
 }
 
+// Runs fn(widget) on the window's thread; FALSE when the window has none.
+template <typename F> BOOL withWidget(HWND hwnd, F fn)
+{
+    return onWindowThread(hwnd, [hwnd, fn]() -> BOOL {
+        QWidget* widget = widgetOf(hwnd);
+        return widget && fn(widget) ? TRUE : FALSE;
+    });
+}
+
 BOOL WinEnableWindow(HWND hwnd, BOOL enable)
 {
-    return onWindowThread(hwnd, [hwnd, enable]() -> BOOL {
-        QWidget* widget = widgetOf(hwnd);
-        if (!widget)
-            return FALSE;
-        widget->setEnabled(enable != FALSE);
-        return TRUE;
-    });
+    return withWidget(hwnd, [enable](QWidget* w) { w->setEnabled(enable != FALSE); return true; });
 }
 
 BOOL WinIsWindowEnabled(HWND hwnd)
 {
-    return onWindowThread(hwnd, [hwnd]() -> BOOL {
-        QWidget* widget = widgetOf(hwnd);
-        return widget && widget->isEnabled() ? TRUE : FALSE;
-    });
+    return withWidget(hwnd, [](QWidget* w) { return w->isEnabled(); });
 }
 
 BOOL WinIsWindowVisible(HWND hwnd)
 {
-    return onWindowThread(hwnd, [hwnd]() -> BOOL {
-        QWidget* widget = widgetOf(hwnd);
-        return widget && widget->isVisible() ? TRUE : FALSE;
-    });
+    return withWidget(hwnd, [](QWidget* w) { return w->isVisible(); });
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL show)
 {
-    return onWindowThread(hwnd, [hwnd, show]() -> BOOL {
-        QWidget* widget = widgetOf(hwnd);
-        if (!widget)
-            return FALSE;
-        widget->setVisible(show != FALSE);
-        return TRUE;
-    });
+    return withWidget(hwnd, [show](QWidget* w) { w->setVisible(show != FALSE); return true; });
 }
 
 BOOL WinSetFocus(HWND, HWND hwnd)

@@ -1,5 +1,6 @@
 // Player sessions: start, end notices, stopping whole process groups, and
 // no child left behind. A fake player script records what it was given.
+#include "support/recorded_args.h"
 #include "dos/dos_test_support.h"
 
 #include <atomic>
@@ -65,20 +66,6 @@ std::string readFile(const fs::path& path)
     return content.str();
 }
 
-std::vector<std::string> splitNul(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (c == '\0') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
 
 // True when the process no longer runs (gone, or a zombie nobody reaped yet).
 bool processEnded(pid_t pid)

@@ -1,6 +1,7 @@
 // The player command line, the player check and the session start, through
 // the real /bin/sh: every track path, however hostile, reaches a recording
 // player as one argument, unchanged, and the shell runs nothing else.
+#include "support/recorded_args.h"
 #include "platform/doscalls.h"
 #include "player/playback.h"
 #include "player/player_command.h"
@@ -34,20 +35,6 @@ void writeScript(const std::string& path, const std::string& text, mode_t mode =
     ::chmod(path.c_str(), mode);
 }
 
-std::vector<std::string> splitNul(const std::string& bytes)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : bytes) {
-        if (c == '\0') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
 
 std::string readWhole(const std::string& path)
 {
