@@ -1,5 +1,8 @@
 // Start-up and the logo phase on the real windows.
 #include "extra/logo_window.h"
+#include "platform/gpi/os2_bitmap.h"
+#include "platform/resource_table.h"
+#include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -66,6 +69,29 @@ TEST(Startup, LogoShowsCentredAndEndsAfterItsDelay)
     EXPECT_EQ(logoFrame(), nullptr) << "the frame is gone after the phase";
     // The phase's queue is gone; a new one can be made for the main phase.
     EXPECT_NE(WinCreateMsgQueue(WinInitialize(0), 0), 0u);
+}
+
+TEST(Startup, LogoIsDrawnUnscaledFromTheClientsLowerLeftCorner)
+{
+    TempDir dir;
+    auto logo = decodeOs2Bitmap(findBitmapResource(BMP_LOGO));
+    ASSERT_TRUE(logo);
+    ASSERT_EQ(logo->width, 388);
+    ASSERT_EQ(logo->height, 136);
+    QImage shown;
+    timeLogoPhase(200, [&](QWidget* frame) {
+        QWidget* client = frame->findChild<QWidget*>();
+        ASSERT_NE(client, nullptr);
+        shown = client->grab().toImage();
+    });
+    // A one-pixel border leaves a 388 x 133 client: the bitmap fills its
+    // width and its top three rows lie outside.
+    ASSERT_EQ(shown.width(), 388);
+    ASSERT_EQ(shown.height(), 133);
+    for (int y : {0, 60, 132})
+        for (int x : {0, 100, 387})
+            EXPECT_EQ(shown.pixel(x, y) | 0xFF000000u, logo->pixels[size_t(y + 3) * 388 + size_t(x)])
+                << x << "," << y;
 }
 
 TEST(Startup, PointerMovementKeepsTheLogo)
