@@ -8,7 +8,7 @@
 #include "shell/main_dialog.h"
 #include "shell/settings.h"
 #include "support/gui_helpers.h"
-#include "support/temp_dir.h"
+#include "support/main_dialog_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,38 +25,18 @@
 #include <string>
 #include <sys/stat.h>
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public MainDialogTest {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        WinCreateMsgQueue(WinInitialize(0), 0);
-        resetState();
+        MainDialogTest::SetUp();
+        settingsChanged = false;
     }
 
-    // An empty playlist and the settings' initial values, as at a start.
     static void resetState()
     {
-        {
-            std::lock_guard guard(playlistLock());
-            playlist = Playlist{};
-        }
-        {
-            std::lock_guard guard(settingsLock());
-            settings = Settings{};
-        }
+        MainDialogTest::resetState();
         settingsChanged = false;
-        hwndMain = NULLHANDLE;
-    }
-
-    // Opens the main dialog, runs body inside its modal loop, then closes it.
-    static void withMainDialog(std::function<void()> body)
-    {
-        gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [body] {
-            body();
-            WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
-        });
-        WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
     }
 
     // Presses the main dialog's button `command`, which opens the dialog of
@@ -85,23 +65,10 @@ protected:
         }
     }
 
-    static void select(int index)
-    {
-        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)), TRUE);
-    }
-
     static std::string itemText(HWND dialog, ULONG id)
     {
         char buffer[1024];
         WinQueryDlgItemText(dialog, id, sizeof buffer, buffer);
-        return buffer;
-    }
-
-    static std::string listItem(int index)
-    {
-        char buffer[1024] = "";
-        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_QUERYITEMTEXT,
-                          MPFROM2SHORT(USHORT(index), sizeof buffer), MPFROMP(buffer));
         return buffer;
     }
 
@@ -159,6 +126,4 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    TempDir dir;
 };

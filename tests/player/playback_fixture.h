@@ -11,6 +11,7 @@
 #include "shell/main_dialog.h"
 #include "shell/settings.h"
 #include "support/gui_helpers.h"
+#include "support/main_dialog_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -112,19 +113,12 @@ private:
     std::vector<std::string> texts_;
 };
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public MainDialogTest {
 protected:
     void SetUp() override
     {
         ::alarm(60);  // a hanging test ends the program instead of waiting for ever
-        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        hab_ = WinInitialize(0);
-        WinCreateMsgQueue(hab_, 0);
-        {
-            std::lock_guard guard(playlistLock());
-            playlist = Playlist{};
-        }
-        hwndMain = NULLHANDLE;
+        MainDialogTest::SetUp();
         std::filesystem::create_directory(musicDir);
         std::ofstream(dir.file("fake-player")) << FAKE_PLAYER;
         ::chmod(dir.file("fake-player").c_str(), 0755);
@@ -139,6 +133,7 @@ protected:
         playback.playAllRunning = 0;
         playback.stopRequested = 0;
         playback.playAllIndex = 0;
+        MainDialogTest::TearDown();
         ::alarm(0);
     }
 
@@ -147,16 +142,6 @@ protected:
         std::lock_guard guard(settingsLock());
         settings.playerPath = path;
         settings.playerParams = params;
-    }
-
-    // Opens the main dialog, runs body inside its modal loop, then closes it.
-    void withMainDialog(std::function<void()> body)
-    {
-        gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [body] {
-            body();
-            WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
-        });
-        WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
     }
 
     // Entries "name" in the music directory, with the song names given.
@@ -168,20 +153,9 @@ protected:
 
     static void press(ULONG id) { WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0); }
     static void menu(ULONG id) { WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0); }
-    static void select(int index)
-    {
-        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)), TRUE);
-        gui::pump(5);
-    }
-    static bool enabled(ULONG id) { return WinIsWindowEnabled(WinWindowFromID(hwndMain, id)); }
     static bool transportEnabled() { return enabled(ID_NEXT) && enabled(ID_PREV) && enabled(ID_STOP); }
     static bool transportDisabled() { return !enabled(ID_NEXT) && !enabled(ID_PREV) && !enabled(ID_STOP); }
-    static std::string status()
-    {
-        char buffer[512];
-        WinQueryDlgItemText(hwndMain, ID_STATUS, sizeof buffer, buffer);
-        return buffer;
-    }
+    static std::string status() { return text(ID_STATUS); }
 
     std::vector<Event> events() const
     {
@@ -273,11 +247,9 @@ protected:
         return playback.playAllRunning == 0 && DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
     }
 
-    TempDir dir;
     std::string musicDir = dir.file("music");
     size_t startsSeen = 0;
     int mostAtOnce = 0;
-    HAB hab_ = 0;
 };
 
 }  // namespace playertest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/gui_helpers.h"
+#include "support/main_dialog_fixture.h"
 #include "support/temp_dir.h"
 
 #include "playlist/playlist.h"
@@ -133,63 +134,5 @@ inline void chooseInFileDialog(const QString& title, const QString& text,
                       afterChoosing();
               });
 }
-
-// A fresh temporary directory, the user profile kept in it, and the main
-// dialog open around the body, with an empty playlist.
-class MainDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        playlist.entryCount = 0;
-        playlist.selectedIndex = -1;
-        hwndList = NULLHANDLE;
-    }
-    void TearDown() override { WinDestroyMsgQueue(hmq); }
-
-    // Opens the main dialog, runs body inside its modal loop and closes it.
-    void withMainDialog(std::function<void()> body)
-    {
-        gui::when([] { return hwndList != NULLHANDLE && gui::topLevelTitled(QUAVERLY_TITLE); },
-                  [body] {
-                      body();
-                      WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
-                  });
-        WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
-    }
-
-    void writeFile(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir.file(name), std::ios::binary) << bytes;
-    }
-
-    std::vector<std::string> listItems() const
-    {
-        std::vector<std::string> items;
-        const int count = int(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[512];
-            WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROM2SHORT(USHORT(i), sizeof text), MPFROMP(text));
-            items.emplace_back(text);
-        }
-        return items;
-    }
-
-    std::vector<std::string> fullPaths() const
-    {
-        std::vector<std::string> paths;
-        for (int i = 0; i < playlist.entryCount; ++i)
-            paths.push_back(playlist.entry(i).fullPath());
-        return paths;
-    }
-
-    static bool enabled(ULONG id) { return WinIsWindowEnabled(WinWindowFromID(hwndMain, id)) != FALSE; }
-
-    TempDir dir;
-    HAB hab = 0;
-    HMQ hmq = 0;
-};
 
 }  // namespace playlist_gui

@@ -1,6 +1,6 @@
 // The main dialog on the real widgets: its state at opening, the selection,
 // keys that must not close it, and closing.
-#include "main_dialog_fixture.h"
+#include "support/main_dialog_fixture.h"
 
 #include "playlist/playlist_store.h"
 #include "resources/texts.h"

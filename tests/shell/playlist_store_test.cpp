@@ -1,5 +1,5 @@
 // The playlist store with its list box and button groups.
-#include "main_dialog_fixture.h"
+#include "support/main_dialog_fixture.h"
 
 #include "playlist/playlist_store.h"
 
