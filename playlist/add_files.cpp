@@ -5,7 +5,6 @@
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
 
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -22,20 +21,12 @@ bool isReadableFile(const std::string& path)
 
 void addFiles(HWND owner)
 {
-    FILEDLG dialog{};
-    dialog.cbSize = sizeof dialog;
-    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG | FDS_MULTIPLESEL;
-    dialog.pszTitle = "Add file...";
-    std::strcpy(dialog.szFullFile, "*MP*");
-    WinFileDlg(HWND_DESKTOP, owner, &dialog);
-
     EntryRefusals refusals;
-    for (const std::string& path : chosenFiles(dialog)) {
+    for (const std::string& path : chooseFiles(owner, FDS_OPEN_DIALOG | FDS_MULTIPLESEL, "Add file...", "*MP*")) {
         if (!isReadableFile(path))
             continue;  // gone or unreadable since it was chosen: left out silently
         const auto [directory, fileName] = splitPath(path);
         refusals.note(addFileEntry(directory, fileName), path);
     }
-    WinFreeFileDlgList(dialog.papszFQFilename);
     refusals.show(owner);
 }

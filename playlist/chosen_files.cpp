@@ -1,5 +1,7 @@
 #include "playlist/chosen_files.h"
 
+#include <cstring>
+
 std::vector<std::string> chosenFiles(const FILEDLG& dialog)
 {
     std::vector<std::string> names;
@@ -12,5 +14,18 @@ std::vector<std::string> chosenFiles(const FILEDLG& dialog)
     } else if (dialog.szFullFile[0] != '\0') {
         names.emplace_back(dialog.szFullFile);
     }
+    return names;
+}
+
+std::vector<std::string> chooseFiles(HWND owner, ULONG kind, const char* title, const char* pattern)
+{
+    FILEDLG dialog{};
+    dialog.cbSize = sizeof dialog;
+    dialog.fl = FDS_CENTER | kind;
+    dialog.pszTitle = title;
+    std::strncpy(dialog.szFullFile, pattern, sizeof dialog.szFullFile - 1);
+    WinFileDlg(HWND_DESKTOP, owner, &dialog);
+    std::vector<std::string> names = chosenFiles(dialog);
+    WinFreeFileDlgList(dialog.papszFQFilename);
     return names;
 }

@@ -9,3 +9,9 @@
 // The fully qualified names chosen, in the dialog's order; none unless the
 // user confirmed the dialog.
 std::vector<std::string> chosenFiles(const FILEDLG& dialog);
+
+// Runs the standard file dialog, centred, of the kind given (FDS_* flags),
+// with its title and the name pattern in its file field, and returns the
+// names chosen.
+std::vector<std::string> chooseFiles(HWND owner, ULONG kind, const char* title,
+                                     const char* pattern);

@@ -5,9 +5,8 @@
 
 AddResult addFileEntry(const std::string& directory, const std::string& fileName)
 {
-    if (AddResult check = checkEntryTexts(fileName, directory); check != AddResult::Added)
+    // Refused before the song database is read for it.
+    if (AddResult check = checkEntryFits(playlist, fileName, directory); check != AddResult::Added)
         return check;
-    if (playlist.entryCount >= PLAYLIST_CAPACITY)
-        return AddResult::PlaylistFull;
     return addEntry(fileName, lookupSongName(fileName), directory);
 }

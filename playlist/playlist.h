@@ -56,6 +56,11 @@ enum class AddResult {
 // Whether an entry with these texts can be kept whole (capacity aside).
 AddResult checkEntryTexts(const std::string& fileName, const std::string& directory);
 
+// Whether the list can take an entry with these texts now: its texts, then
+// its capacity.
+AddResult checkEntryFits(const Playlist& list, const std::string& fileName,
+                         const std::string& directory);
+
 // ---- Table operations, apart from the list box --------------------------------
 
 AddResult appendToTables(Playlist& list, const std::string& fileName, const std::string& songName,

@@ -8,7 +8,6 @@
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 
-#include <cstring>
 
 namespace {
 
@@ -17,14 +16,7 @@ constexpr const char* PLAYLIST_PATTERN = "*.LST";
 // The one file chosen in a Save or Load dialog, or nothing after Cancel.
 std::optional<std::string> choosePlaylistFile(HWND owner, ULONG kind, const char* title)
 {
-    FILEDLG dialog{};
-    dialog.cbSize = sizeof dialog;
-    dialog.fl = FDS_CENTER | kind;
-    dialog.pszTitle = title;
-    std::strcpy(dialog.szFullFile, PLAYLIST_PATTERN);
-    WinFileDlg(HWND_DESKTOP, owner, &dialog);
-    const std::vector<std::string> names = chosenFiles(dialog);
-    WinFreeFileDlgList(dialog.papszFQFilename);
+    const std::vector<std::string> names = chooseFiles(owner, kind, title, PLAYLIST_PATTERN);
     if (names.empty())
         return std::nullopt;
     return names.front();

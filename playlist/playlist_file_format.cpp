@@ -1,6 +1,7 @@
 #include "playlist/playlist_file_format.h"
 
 #include "platform/crt/text_stream.h"
+#include "playlist/add_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,9 +48,7 @@ std::string fileToReplace(const std::string& path)
 // its name, or an empty text with errno set.
 std::string createFileBeside(const std::string& target)
 {
-    const auto slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const auto [directory, base] = splitPath(target);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = directory + "." + base + ".saving-" + std::to_string(::getpid()) +
@@ -63,18 +62,6 @@ std::string createFileBeside(const std::string& target)
             return {};
     }
     return {};
-}
-
-// Makes the rename that put a file in place survive a crash.
-void syncDirectoryOf(const std::string& file)
-{
-    const auto slash = file.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -131,6 +118,5 @@ bool writePlaylistFile(const std::string& path, const std::vector<std::string>& 
         return fail(errno);
     if (!crt::replaceFile(newFile, target))
         return fail(errno);
-    syncDirectoryOf(target);
     return true;
 }

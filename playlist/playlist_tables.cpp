@@ -43,13 +43,19 @@ AddResult checkEntryTexts(const std::string& fileName, const std::string& direct
     return AddResult::Added;
 }
 
-AddResult appendToTables(Playlist& list, const std::string& fileName, const std::string& songName,
+AddResult checkEntryFits(const Playlist& list, const std::string& fileName,
                          const std::string& directory)
 {
     if (AddResult check = checkEntryTexts(fileName, directory); check != AddResult::Added)
         return check;
-    if (list.entryCount >= PLAYLIST_CAPACITY)
-        return AddResult::PlaylistFull;
+    return list.entryCount >= PLAYLIST_CAPACITY ? AddResult::PlaylistFull : AddResult::Added;
+}
+
+AddResult appendToTables(Playlist& list, const std::string& fileName, const std::string& songName,
+                         const std::string& directory)
+{
+    if (AddResult check = checkEntryFits(list, fileName, directory); check != AddResult::Added)
+        return check;
     const size_t n = size_t(list.entryCount);
     list.fileName[n] = fileName;
     list.songName[n] = songName;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace crt {
@@ -187,7 +188,17 @@ bool canOpenForReading(const std::string& path)
 
 bool replaceFile(const std::string& newFile, const std::string& target)
 {
-    return std::rename(newFile.c_str(), target.c_str()) == 0;
+    if (std::rename(newFile.c_str(), target.c_str()) != 0)
+        return false;
+    // The rename itself is on disk only once its directory is.
+    const auto slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 }  // namespace crt

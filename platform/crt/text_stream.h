@@ -62,7 +62,8 @@ private:
 bool canOpenForReading(const std::string& path);
 
 // Puts `newFile` in place of `target` with one atomic rename, replacing any
-// old file, so no moment exists without a complete target.
+// old file, so no moment exists without a complete target; the directory is
+// synced so the rename survives a crash.
 bool replaceFile(const std::string& newFile, const std::string& target);
 
 }  // namespace crt

@@ -20,7 +20,7 @@ bool stripSuffix(std::string& face, const std::string& suffix)
 }
 }  // namespace
 
-bool parseFontNameSize(const std::string& text, FontSpec& spec)
+bool parseFontNameSize(const std::string& text, FontRequest& request)
 {
     size_t dot = text.find('.');
     if (dot == 0 || dot == std::string::npos || dot + 1 >= text.size())
@@ -33,33 +33,33 @@ bool parseFontNameSize(const std::string& text, FontSpec& spec)
     }
     if (size == 0)
         return false;
-    spec = FontSpec{};
-    spec.pointSize = size;
+    request = FontRequest{};
+    request.pointSize = size;
     std::string face = text.substr(dot + 1);
     // Bold and Italic may come in either order after the face name.
     for (bool again = true; again;) {
         again = false;
         if (stripSuffix(face, " Bold"))
-            spec.bold = again = true;
+            request.bold = again = true;
         if (stripSuffix(face, " Italic"))
-            spec.italic = again = true;
+            request.italic = again = true;
     }
-    spec.face = face;
-    spec.serif = face == "Tms Rmn" || face == "Times New Roman" || face == "Times";
+    request.face = face;
+    request.serif = face == "Tms Rmn" || face == "Times New Roman" || face == "Times";
     return true;
 }
 
 QFont fontFromPresParam(const std::string& fontNameSize)
 {
-    FontSpec spec;
-    if (!parseFontNameSize(fontNameSize, spec))
+    FontRequest request;
+    if (!parseFontNameSize(fontNameSize, request))
         return dialogFont();
     // "WarpSans" and "Helvetica" are sans-serif faces, "Tms Rmn" a serif one.
-    QFont font(spec.serif ? "DejaVu Serif" : "DejaVu Sans");
-    font.setStyleHint(spec.serif ? QFont::Serif : QFont::SansSerif);
-    font.setPointSize(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(request.serif ? "DejaVu Serif" : "DejaVu Sans");
+    font.setStyleHint(request.serif ? QFont::Serif : QFont::SansSerif);
+    font.setPointSize(request.pointSize);
+    font.setBold(request.bold);
+    font.setItalic(request.italic);
     return font;
 }
 

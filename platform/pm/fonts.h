@@ -5,7 +5,7 @@
 
 namespace pm {
 
-struct FontSpec {
+struct FontRequest {
     int pointSize = 0;
     std::string face;
     bool bold = false;
@@ -14,6 +14,6 @@ struct FontSpec {
 };
 
 // Parses the text; false when it does not have the "size.Face" form.
-bool parseFontNameSize(const std::string& text, FontSpec& spec);
+bool parseFontNameSize(const std::string& text, FontRequest& request);
 
 }  // namespace pm

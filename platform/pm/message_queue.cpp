@@ -210,12 +210,10 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     Window* w = findWindow(hwnd);
     if (!w)
         return 0;
-    dos::ThreadRef target = w->thread;
-    MRESULT result = 0;
-    auto shared = std::make_shared<MRESULT>(0);
-    dos::callOnThread(target, [shared, hwnd, msg, mp1, mp2] {
-        *shared = deliver(hwnd, msg, mp1, mp2);
+    // The result outlives a sender that was killed while it waited.
+    auto result = std::make_shared<MRESULT>(0);
+    dos::callOnThread(w->thread, [result, hwnd, msg, mp1, mp2] {
+        *result = deliver(hwnd, msg, mp1, mp2);
     });
-    result = *shared;
-    return result;
+    return *result;
 }

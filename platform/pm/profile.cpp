@@ -1,5 +1,6 @@
 // The user profile: an INI file in the XDG config directory where windows
 // store their position under an application and a key name.
+#include "platform/crt/text_stream.h"
 #include "platform/pm/pm_internal.h"
 
 #include <cstdio>
@@ -74,7 +75,7 @@ bool writeProfileEntry(const std::string& path, const std::string& section, cons
         if (!out)
             return false;
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return crt::replaceFile(temp, path);
 }
 
 }  // namespace

@@ -381,15 +381,24 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL)
     return TRUE;
 }
 
+namespace {
+// Where the window stands in its parent's Qt coordinates: a top-level window
+// by its frame's corner (as it is moved), a child by its own geometry.
+QRect placement(const QWidget& widget)
+{
+    if (widget.isWindow())
+        return QRect(widget.frameGeometry().topLeft(), widget.size());
+    return widget.geometry();
+}
+}  // namespace
+
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
 {
     Window* w = findWindow(hwnd);
     if (!w || !w->widget)
         return FALSE;
     QWidget* widget = w->widget;
-    QRect g = widget->geometry();
-    if (widget->isWindow())
-        g = QRect(widget->frameGeometry().topLeft(), widget->size());
+    const QRect g = placement(*widget);
     const int space = parentHeight(*w);
     int width = (flags & SWP_SIZE) ? cx : g.width();
     int height = (flags & SWP_SIZE) ? cy : g.height();
@@ -418,10 +427,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
     Window* w = findWindow(hwnd);
     if (!w || !w->widget || !swp)
         return FALSE;
-    QWidget* widget = w->widget;
-    QRect g = widget->geometry();
-    if (widget->isWindow())
-        g = QRect(widget->frameGeometry().topLeft(), widget->size());
+    const QRect g = placement(*w->widget);
     const int space = parentHeight(*w);
     swp->fl = 0;
     swp->x = g.x();

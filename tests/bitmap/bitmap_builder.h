@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct BitmapSpec {
+struct BitmapLayout {
     char type[2] = {'B', 'M'};
     std::uint32_t cbFix = 64;
     std::uint32_t cx = 4;
@@ -26,46 +26,46 @@ inline void putLe(std::vector<unsigned char>& out, std::uint64_t v, int bytes)
         out.push_back(i < 8 ? static_cast<unsigned char>(v >> (8 * i)) : 0);
 }
 
-// File header, info header of spec.cbFix bytes (12, 40 or 64), colour table
+// File header, info header of layout.cbFix bytes (12, 40 or 64), colour table
 // (3-byte entries after a 12-byte header), then the data. offBits and cbImage
 // are set to match.
-inline std::vector<unsigned char> buildBitmap(const BitmapSpec& spec)
+inline std::vector<unsigned char> buildBitmap(const BitmapLayout& layout)
 {
-    const std::uint32_t entry = spec.cbFix == 12 ? 3 : 4;
-    const auto offBits = static_cast<std::uint32_t>(14 + spec.cbFix + entry * spec.palette.size());
-    std::vector<unsigned char> out{static_cast<unsigned char>(spec.type[0]),
-                                   static_cast<unsigned char>(spec.type[1])};
-    putLe(out, 14 + spec.cbFix, 4);
+    const std::uint32_t entry = layout.cbFix == 12 ? 3 : 4;
+    const auto offBits = static_cast<std::uint32_t>(14 + layout.cbFix + entry * layout.palette.size());
+    std::vector<unsigned char> out{static_cast<unsigned char>(layout.type[0]),
+                                   static_cast<unsigned char>(layout.type[1])};
+    putLe(out, 14 + layout.cbFix, 4);
     putLe(out, 0, 4);  // hot spot
     putLe(out, offBits, 4);
-    putLe(out, spec.cbFix, 4);
-    if (spec.cbFix == 12) {
-        putLe(out, spec.cx, 2);
-        putLe(out, spec.cy, 2);
-        putLe(out, spec.planes, 2);
-        putLe(out, spec.bits, 2);
+    putLe(out, layout.cbFix, 4);
+    if (layout.cbFix == 12) {
+        putLe(out, layout.cx, 2);
+        putLe(out, layout.cy, 2);
+        putLe(out, layout.planes, 2);
+        putLe(out, layout.bits, 2);
     } else {
-        putLe(out, spec.cx, 4);
-        putLe(out, spec.cy, 4);
-        putLe(out, spec.planes, 2);
-        putLe(out, spec.bits, 2);
-        putLe(out, spec.compression, 4);
-        putLe(out, static_cast<std::uint32_t>(spec.data.size()), 4);
+        putLe(out, layout.cx, 4);
+        putLe(out, layout.cy, 4);
+        putLe(out, layout.planes, 2);
+        putLe(out, layout.bits, 2);
+        putLe(out, layout.compression, 4);
+        putLe(out, static_cast<std::uint32_t>(layout.data.size()), 4);
         putLe(out, 0, 8);  // resolution
-        putLe(out, spec.cclrUsed, 4);
+        putLe(out, layout.cclrUsed, 4);
         putLe(out, 0, 4);
-        if (spec.cbFix == 64) {
+        if (layout.cbFix == 64) {
             putLe(out, 0, 4);  // usUnits, usReserved
-            putLe(out, spec.usRecording, 2);
+            putLe(out, layout.usRecording, 2);
             putLe(out, 0, 2 + 16);
         }
     }
-    for (std::uint32_t rgb : spec.palette) {
+    for (std::uint32_t rgb : layout.palette) {
         putLe(out, rgb & 0xFFFFFF, 3);
         if (entry == 4)
             out.push_back(0);
     }
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 

@@ -52,12 +52,12 @@ void expectConsistent(const std::optional<DecodedBitmap>& bitmap)
 
 TEST(BitmapFuzz, DamagedTinyBitmapsAreHandled)
 {
-    BitmapSpec spec;
-    spec.cx = 5;
-    spec.data = {0x02, 0x01, 0x00, 0x03, 0x02, 0x03, 0x01, 0x00, 0x00, 0x00,
+    BitmapLayout layout;
+    layout.cx = 5;
+    layout.data = {0x02, 0x01, 0x00, 0x03, 0x02, 0x03, 0x01, 0x00, 0x00, 0x00,
                  0x00, 0x02, 0x01, 0x00, 0x04, 0x02, 0x00, 0x00,
                  0x05, 0x03, 0x00, 0x01};
-    const auto file = buildBitmap(spec);
+    const auto file = buildBitmap(layout);
     ASSERT_TRUE(decodeOs2Bitmap(file).has_value());
     std::mt19937 random(20240611);
     int accepted = 0;

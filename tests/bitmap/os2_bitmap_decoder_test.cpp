@@ -16,15 +16,15 @@ constexpr std::uint32_t black = k | 0x000000, red = k | 0xFF0000, green = k | 0x
 // 4 x 3, RLE8: the bottom row one encoded run, the middle row an absolute run
 // (with its pad byte) and a run, the top row a delta over two pixels, which
 // keep colour 0, and a run.
-BitmapSpec tinyRle8()
+BitmapLayout tinyRle8()
 {
-    BitmapSpec spec;
-    spec.data = {
+    BitmapLayout layout;
+    layout.data = {
         0x04, 0x01, 0x00, 0x00,                                            // bottom
         0x00, 0x03, 0x02, 0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,        // middle
         0x00, 0x02, 0x02, 0x00, 0x02, 0x03, 0x00, 0x01,                    // top, end
     };
-    return spec;
+    return layout;
 }
 
 const std::vector<std::uint32_t> tinyRle8Pixels = {
@@ -35,7 +35,7 @@ const std::vector<std::uint32_t> tinyRle8Pixels = {
 
 struct GoodCase {
     std::string name;
-    BitmapSpec spec;
+    BitmapLayout layout;
     std::vector<std::uint32_t> pixels;  // top row first
 };
 
@@ -45,70 +45,70 @@ std::vector<GoodCase> goodCases()
     cases.push_back({"rle8", tinyRle8(), tinyRle8Pixels});
     {
         // An end of line and the end of bitmap before the rows are full.
-        BitmapSpec spec = tinyRle8();
-        spec.data = {0x01, 0x02, 0x00, 0x00, 0x02, 0x03, 0x00, 0x01};
-        cases.push_back({"rle8 early ends", spec,
+        BitmapLayout layout = tinyRle8();
+        layout.data = {0x01, 0x02, 0x00, 0x00, 0x02, 0x03, 0x00, 0x01};
+        cases.push_back({"rle8 early ends", layout,
                          {black, black, black, black, blue, blue, black, black, green, black, black, black}});
     }
     {
-        BitmapSpec spec;
-        spec.cx = 3;
-        spec.cy = 2;
-        spec.compression = 0;
-        spec.data = {3, 2, 1, 0, 0, 1, 2, 0};  // rows padded to 4 bytes
-        cases.push_back({"8 bpp", spec, {black, red, green, blue, green, red}});
+        BitmapLayout layout;
+        layout.cx = 3;
+        layout.cy = 2;
+        layout.compression = 0;
+        layout.data = {3, 2, 1, 0, 0, 1, 2, 0};  // rows padded to 4 bytes
+        cases.push_back({"8 bpp", layout, {black, red, green, blue, green, red}});
     }
     {
-        BitmapSpec spec;
-        spec.cx = 3;
-        spec.cy = 2;
-        spec.bits = 4;
-        spec.compression = 0;
-        spec.cclrUsed = 0;
-        spec.palette.resize(16, 0);
-        spec.data = {0x12, 0x30, 0, 0, 0x03, 0x20, 0, 0};
-        cases.push_back({"4 bpp", spec, {black, blue, green, red, green, blue}});
+        BitmapLayout layout;
+        layout.cx = 3;
+        layout.cy = 2;
+        layout.bits = 4;
+        layout.compression = 0;
+        layout.cclrUsed = 0;
+        layout.palette.resize(16, 0);
+        layout.data = {0x12, 0x30, 0, 0, 0x03, 0x20, 0, 0};
+        cases.push_back({"4 bpp", layout, {black, blue, green, red, green, blue}});
     }
     {
-        BitmapSpec spec;
-        spec.cx = 10;
-        spec.cy = 1;
-        spec.bits = 1;
-        spec.compression = 0;
-        spec.cclrUsed = 2;
-        spec.palette = {0x000000, 0xFFFFFF};
-        spec.data = {0xA5, 0x40, 0, 0};
+        BitmapLayout layout;
+        layout.cx = 10;
+        layout.cy = 1;
+        layout.bits = 1;
+        layout.compression = 0;
+        layout.cclrUsed = 2;
+        layout.palette = {0x000000, 0xFFFFFF};
+        layout.data = {0xA5, 0x40, 0, 0};
         std::uint32_t w = k | 0xFFFFFF;
-        cases.push_back({"1 bpp", spec, {w, black, w, black, black, w, black, w, black, w}});
+        cases.push_back({"1 bpp", layout, {w, black, w, black, black, w, black, w, black, w}});
     }
     {
-        BitmapSpec spec;
-        spec.cx = 2;
-        spec.cy = 2;
-        spec.bits = 24;
-        spec.compression = 0;
-        spec.cclrUsed = 0;
-        spec.palette.clear();
-        spec.data = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0,    // bottom: B G R
+        BitmapLayout layout;
+        layout.cx = 2;
+        layout.cy = 2;
+        layout.bits = 24;
+        layout.compression = 0;
+        layout.cclrUsed = 0;
+        layout.palette.clear();
+        layout.data = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0,    // bottom: B G R
                      0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
-        cases.push_back({"24 bpp", spec, {k | 0x302010, k | 0x605040, k | 0x030201, k | 0x060504}});
+        cases.push_back({"24 bpp", layout, {k | 0x302010, k | 0x605040, k | 0x030201, k | 0x060504}});
     }
     {
-        BitmapSpec spec = tinyRle8();
-        spec.cbFix = 40;
-        cases.push_back({"Windows info header", spec, tinyRle8Pixels});
+        BitmapLayout layout = tinyRle8();
+        layout.cbFix = 40;
+        cases.push_back({"Windows info header", layout, tinyRle8Pixels});
     }
     {
-        BitmapSpec spec;
-        spec.cbFix = 12;
-        spec.cx = 2;
-        spec.cy = 1;
-        spec.cclrUsed = 0;
-        spec.bits = 8;
-        spec.palette.assign(256, 0x0000FF);
-        spec.palette[7] = 0x123456;
-        spec.data = {7, 0, 0, 0};
-        cases.push_back({"OS/2 1.x info header", spec, {k | 0x123456, blue}});
+        BitmapLayout layout;
+        layout.cbFix = 12;
+        layout.cx = 2;
+        layout.cy = 1;
+        layout.cclrUsed = 0;
+        layout.bits = 8;
+        layout.palette.assign(256, 0x0000FF);
+        layout.palette[7] = 0x123456;
+        layout.data = {7, 0, 0, 0};
+        cases.push_back({"OS/2 1.x info header", layout, {k | 0x123456, blue}});
     }
     return cases;
 }
@@ -117,11 +117,11 @@ TEST(Os2BitmapDecoder, DecodesSupportedFormats)
 {
     for (const GoodCase& c : goodCases()) {
         SCOPED_TRACE(c.name);
-        auto file = buildBitmap(c.spec);
+        auto file = buildBitmap(c.layout);
         auto bitmap = decodeOs2Bitmap(file);
         ASSERT_TRUE(bitmap.has_value());
-        EXPECT_EQ(bitmap->width, static_cast<int>(c.spec.cx));
-        EXPECT_EQ(bitmap->height, static_cast<int>(c.spec.cy));
+        EXPECT_EQ(bitmap->width, static_cast<int>(c.layout.cx));
+        EXPECT_EQ(bitmap->height, static_cast<int>(c.layout.cy));
         EXPECT_EQ(bitmap->pixels, c.pixels);
     }
 }
@@ -219,14 +219,14 @@ TEST(Os2BitmapDecoder, RejectsMalformedFiles)
 
 TEST(Os2BitmapDecoder, RejectsUncompressedPixelsPastTheData)
 {
-    BitmapSpec spec;
-    spec.cx = 3;
-    spec.cy = 2;
-    spec.compression = 0;
-    spec.data = {3, 2, 1, 0, 0, 1, 2};  // the last row's pad byte is missing
-    EXPECT_FALSE(decodeOs2Bitmap(buildBitmap(spec)).has_value());
-    spec.data = {3, 2, 1, 0, 0, 1, 9, 0};  // index 9 of 4 colours
-    EXPECT_FALSE(decodeOs2Bitmap(buildBitmap(spec)).has_value());
+    BitmapLayout layout;
+    layout.cx = 3;
+    layout.cy = 2;
+    layout.compression = 0;
+    layout.data = {3, 2, 1, 0, 0, 1, 2};  // the last row's pad byte is missing
+    EXPECT_FALSE(decodeOs2Bitmap(buildBitmap(layout)).has_value());
+    layout.data = {3, 2, 1, 0, 0, 1, 9, 0};  // index 9 of 4 colours
+    EXPECT_FALSE(decodeOs2Bitmap(buildBitmap(layout)).has_value());
 }
 
 }  // namespace
