@@ -2,6 +2,13 @@
 // the program makes, with Presentation Manager's meaning, over Qt 6 Widgets.
 // Coordinates are PM's: origin at the lower-left of the screen or parent
 // window, y upward. No Qt type appears here.
+//
+// Threads. A window belongs to the thread that created it (in Quaverly every
+// window belongs to the main thread). A call marked "Any thread" may be made
+// on any thread: it is carried to the window's thread, the caller waiting
+// for its result, or it only reads what the layer's locks guard. Every other
+// call must be made on the window's own thread; the anchor-block and queue
+// calls act on the calling thread's own queue.
 #pragma once
 
 #include "platform/os2def.h"
@@ -141,9 +148,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 // also when that happens inside a message this loop dispatched.
 BOOL WinGetMsg(HAB hab, QMSG* msg, HWND filter, ULONG first, ULONG last);
 MRESULT WinDispatchMsg(HAB hab, const QMSG* msg);
+// Any thread.
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Handled on the window's own thread, whatever loop that thread is in; the
 // sender waits until it has been handled.
+// Any thread.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Windows ----------------------------------------------------------------------
@@ -154,25 +163,34 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x,
                      LONG y, LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id,
                      void* ctlData, void* presParams);
+// Any thread.
 BOOL WinDestroyWindow(HWND hwnd);
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Installs proc for the window and returns the procedure it had, which still
 // serves whatever the new one passes on.
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
+// Any thread.
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 
 constexpr ULONG QW_PARENT = 5;
 constexpr ULONG QW_OWNER = 6;
 HWND WinQueryWindow(HWND hwnd, LONG code);
+// Any thread.
 HWND WinWindowFromID(HWND parent, ULONG id);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);  // QWS_ID
 constexpr LONG QWS_ID = -1;
 
+// Any thread.
 BOOL WinSetWindowText(HWND hwnd, const char* text);
+// Any thread.
 LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer);
+// Any thread.
 BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+// Any thread.
 BOOL WinIsWindowEnabled(HWND hwnd);
+// Any thread.
 BOOL WinIsWindowVisible(HWND hwnd);
+// Any thread.
 BOOL WinShowWindow(HWND hwnd, BOOL show);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
@@ -194,7 +212,9 @@ struct SWP {
     HWND hwnd;
 };
 
+// Any thread.
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+// Any thread.
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect);
 
@@ -208,6 +228,7 @@ BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
 
 // ---- Timers --------------------------------------------------------------------------
 // Restarting an id that runs for the window starts its full period again.
+// Any thread.
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
@@ -235,13 +256,17 @@ constexpr ULONG DID_ERROR = 0xFFFF;
 // the WinDismissDlg result. An owned dialog disables its owner while open.
 ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, ULONG templateId,
                 void* createParams);
+// Any thread.
 BOOL WinDismissDlg(HWND dialog, ULONG result);
 // Esc and the frame's Close become WM_COMMAND(DID_CANCEL) and WM_CLOSE as on
 // PM: a dialog that answers every WM_COMMAND itself stays open.
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Any thread.
 MRESULT WinSendDlgItemMsg(HWND dialog, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Any thread.
 BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text);
 // Copies at most bufferSize - 1 characters and a terminator; returns the length.
+// Any thread.
 ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, char* buffer);
 
 // ---- Presentation parameters --------------------------------------------------------------
@@ -296,6 +321,7 @@ constexpr ULONG MBID_IGNORE = 5;
 constexpr ULONG MBID_ERROR = 0xFFFF;
 
 // Shown on the calling thread when it has a queue, else on the main thread.
+// Any thread.
 ULONG WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, ULONG windowId,
                     ULONG style);
 

@@ -69,7 +69,10 @@ void command(HWND dialog, USHORT id)
 
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    hwndMain = hwnd;
+    // Written once, at the dialog's first message: the play-all worker reads
+    // it, and a worker only exists after that first write.
+    if (hwndMain != hwnd)
+        hwndMain = hwnd;
     switch (msg) {
     case WM_INITDLG:
         initialise(hwnd);

@@ -4,8 +4,9 @@
 
 #include "platform/pmwin.h"
 
-// Shared handles, written on the main thread only. hwndMain is set at the
-// start of every message the main dialog receives; the others at WM_INITDLG.
+// Shared handles, written on the main thread only and never changed while
+// the dialog lives: hwndMain at the dialog's first message, the others at
+// WM_INITDLG. The play-all worker reads hwndMain.
 extern HWND hwndMain;
 extern HWND hwndList;
 extern PFNWP previousListProc;

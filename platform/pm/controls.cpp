@@ -104,14 +104,14 @@ struct ListBoxControl : ControlBehaviour {
 
 template <typename T> T* behaviourOf(HWND hwnd)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     return w ? dynamic_cast<T*>(w->control.get()) : nullptr;
 }
 }  // namespace
 
 void notifyOwner(HWND control, USHORT code)
 {
-    Window* w = findWindow(control);
+    auto w = findWindow(control);
     if (!w || !w->owner)
         return;
     deliver(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), MPFROMLONG(control));
@@ -352,7 +352,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
             c->button->setFocusPolicy(Qt::ClickFocus);
         c->setText(plainText(w.text));
         QObject::connect(c->button, &QPushButton::clicked, [hwnd] {
-            Window* self = findWindow(hwnd);
+            auto self = findWindow(hwnd);
             if (self && self->owner)
                 deliver(self->owner, WM_COMMAND, MPFROMSHORT(self->id),
                         MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));

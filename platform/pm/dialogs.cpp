@@ -55,7 +55,7 @@ void createItems(HWND dialog, const DialogTemplate& tmpl)
                                     dialogUnitsToPixelsX(item.x), dialogUnitsToPixelsY(item.y),
                                     dialogUnitsToPixelsX(item.cx), dialogUnitsToPixelsY(item.cy),
                                     dialog, HWND_TOP, item.id, nullptr, nullptr);
-        Window* w = findWindow(hwnd);
+        auto w = findWindow(hwnd);
         if (!w)
             continue;
         if (item.font)
@@ -107,7 +107,7 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
         WinEnableWindow(owner, FALSE);
 
     deliver(dialog, WM_INITDLG, 0, MPFROMP(createParams));
-    Window* w = findWindow(dialog);
+    auto w = findWindow(dialog);
     if (w && !w->dismissed && (tmpl->style & WS_VISIBLE)) {
         widget->show();
         widget->raise();
@@ -118,13 +118,13 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     // and the quit goes on to the loops outside.
     bool quit = false;
     runModalLoop([dialog, &quit] {
-        Window* self = findWindow(dialog);
+        auto self = findWindow(dialog);
         if (!self || self->dismissed)
             return true;
         if (takeQuitMessage()) {
             quit = true;
             deliver(dialog, WM_QUIT, 0, 0);
-            if (Window* still = findWindow(dialog); still && !still->dismissed)
+            if (auto still = findWindow(dialog); still && !still->dismissed)
                 WinDismissDlg(dialog, DID_CANCEL);
             return true;
         }
@@ -134,7 +134,7 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
         repostQuitMessage();
 
     ULONG result = DID_ERROR;
-    if (Window* done = findWindow(dialog))
+    if (auto done = findWindow(dialog))
         result = done->dialogResult;
     if (ownerWasEnabled)
         WinEnableWindow(owner, TRUE);
@@ -142,9 +142,10 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     return result;
 }
 
-BOOL WinDismissDlg(HWND dialog, ULONG result)
+namespace {
+BOOL dismissDlgHere(HWND dialog, ULONG result)
 {
-    Window* w = findWindow(dialog);
+    auto w = findWindow(dialog);
     if (!w || !w->isDialog)
         return FALSE;
     w->dismissed = true;
@@ -155,6 +156,12 @@ BOOL WinDismissDlg(HWND dialog, ULONG result)
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
     return TRUE;
+}
+}  // namespace
+
+BOOL WinDismissDlg(HWND dialog, ULONG result)
+{
+    return onWindowThread(dialog, [=] { return dismissDlgHere(dialog, result); });
 }
 
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM)

@@ -99,7 +99,7 @@ using namespace pm;
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w || !value)
         return FALSE;
     if (id == PP_FONTNAMESIZE) {
@@ -119,7 +119,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value)
 ULONG WinQueryPresParam(HWND hwnd, ULONG id, ULONG, ULONG* foundId, ULONG size, void* value,
                         ULONG)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w || !value)
         return 0;
     if (id == PP_FONTNAMESIZE && !w->font.empty()) {

@@ -129,7 +129,7 @@ BOOL WinPopupMenu(HWND, HWND owner, HWND hwndMenu, LONG x, LONG y, LONG, ULONG o
     QMenu* menu = menuOf(hwndMenu);
     if (!menu || menu->isVisible())
         return FALSE;
-    if (Window* w = findWindow(hwndMenu))
+    if (auto w = findWindow(hwndMenu))
         w->owner = owner;
 
     // PM's desktop point, y upward from the bottom, is Qt's with y downward.

@@ -187,7 +187,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* msg)
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     std::shared_ptr<MessageQueue> target;
-    if (Window* w = findWindow(hwnd)) {
+    if (auto w = findWindow(hwnd)) {
         std::lock_guard lock(g_queueLock);
         for (auto& [h, q] : g_queues)
             if (q->thread == w->thread)
@@ -207,7 +207,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return 0;
     // The result outlives a sender that was killed while it waited.

@@ -17,7 +17,7 @@ HBITMAP g_nextBitmap = 1;
 // that window handles WM_PAINT.
 QPainter* painterOf(HPS ps, int* height)
 {
-    Window* w = findWindow(ps);
+    auto w = findWindow(ps);
     if (!w || !w->painter)
         return nullptr;
     if (height)
@@ -31,7 +31,7 @@ using namespace pm;
 
 HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w || !w->painter)
         return 0;
     if (update && w->widget)

@@ -63,8 +63,26 @@ struct MessageQueue {
     bool destroyed = false;
 };
 
-Window* findWindow(HWND hwnd);
+// A window's record, kept alive for as long as the caller holds it, so a
+// window destroyed meanwhile (on another thread) is never used after it is
+// freed. Null when no window has that handle.
+using WindowRef = std::shared_ptr<Window>;
+WindowRef findWindow(HWND hwnd);
 HWND addWindow(std::unique_ptr<Window> window);
+
+// Runs fn on the thread that owns the window and hands back its result; the
+// caller waits. Directly when already on that thread; a default result when
+// no window has that handle. This is how a call made on another thread
+// reaches a window safely.
+template <typename F> auto onWindowThread(HWND hwnd, F fn) -> decltype(fn())
+{
+    WindowRef window = findWindow(hwnd);
+    if (!window)
+        return decltype(fn())();
+    auto result = std::make_shared<decltype(fn())>();
+    dos::callOnThread(window->thread, [result, fn] { *result = fn(); });
+    return *result;
+}
 void removeWindow(HWND hwnd);
 
 // Calls the window's procedure on the calling thread.

@@ -90,7 +90,7 @@ BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd)
         return FALSE;
     std::ostringstream value;
     value << swp.x << ' ' << swp.y << ' ' << swp.cx << ' ' << swp.cy;
-    if (pm::Window* w = pm::findWindow(hwnd); w && !w->font.empty())
+    if (auto w = pm::findWindow(hwnd); w && !w->font.empty())
         value << ' ' << w->font;
     return writeProfileEntry(path, app, key, value.str()) ? TRUE : FALSE;
 }

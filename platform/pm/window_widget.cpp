@@ -26,7 +26,7 @@ MPARAM WindowWidget::pointerParam(const QPointF& pos) const
 
 void WindowWidget::paintEvent(QPaintEvent*)
 {
-    Window* w = findWindow(hwnd_);
+    auto w = findWindow(hwnd_);
     if (!w)
         return;
     QPainter painter(this);
@@ -36,7 +36,7 @@ void WindowWidget::paintEvent(QPaintEvent*)
     }
     w->painter = &painter;
     deliver(hwnd_, WM_PAINT, 0, 0);
-    if (Window* again = findWindow(hwnd_))
+    if (auto again = findWindow(hwnd_))
         again->painter = nullptr;
 }
 
@@ -75,7 +75,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
     // WM_CLOSE for the client (or for a dialog, the dialog itself), which
     // destroys or dismisses the window if it wants to.
     event->ignore();
-    Window* w = findWindow(hwnd_);
+    auto w = findWindow(hwnd_);
     if (!w)
         return;
     deliver(w->client ? w->client : hwnd_, WM_CLOSE, 0, 0);
@@ -83,7 +83,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
-    Window* w = findWindow(hwnd_);
+    auto w = findWindow(hwnd_);
     if (w && w->isDialog) {
         if (event->key() == Qt::Key_Escape) {
             // As on PM: Esc in a dialog is the command DID_CANCEL.
@@ -101,7 +101,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
 
 void WindowWidget::resizeEvent(QResizeEvent*)
 {
-    Window* w = findWindow(hwnd_);
+    auto w = findWindow(hwnd_);
     if (!w || !w->client)
         return;
     if (QWidget* client = widgetOf(w->client))

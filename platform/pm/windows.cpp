@@ -15,29 +15,21 @@ namespace pm {
 
 namespace {
 std::recursive_mutex g_windowLock;  // guards the table, not the records
-std::map<HWND, std::unique_ptr<Window>> g_windows;
+std::map<HWND, WindowRef> g_windows;
 HWND g_nextHwnd = 0x100;  // below are the special handles
 
 struct WindowClass {
     PFNWP proc;
     ULONG style;
 };
-std::map<std::string, WindowClass> g_classes;
+std::map<std::string, WindowClass> g_classes;  // g_windowLock
 
-// Runs fn on the thread that owns the window's widget.
-template <typename F> auto onWindowThread(HWND hwnd, F fn) -> decltype(fn())
+// The procedure registered for the class, else the given default.
+PFNWP procOfClass(const std::string& className, PFNWP fallback)
 {
-    dos::ThreadRef thread;
-    {
-        std::lock_guard lock(g_windowLock);
-        auto it = g_windows.find(hwnd);
-        if (it == g_windows.end())
-            return decltype(fn())();
-        thread = it->second->thread;
-    }
-    auto result = std::make_shared<decltype(fn())>();
-    dos::callOnThread(thread, [result, fn] { *result = fn(); });
-    return *result;
+    std::lock_guard lock(g_windowLock);
+    auto it = g_classes.find(className);
+    return it != g_classes.end() ? it->second.proc : fallback;
 }
 
 QRect screenGeometry()
@@ -58,11 +50,11 @@ int spaceHeight(const Window& w)
 }
 }  // namespace
 
-Window* findWindow(HWND hwnd)
+WindowRef findWindow(HWND hwnd)
 {
     std::lock_guard lock(g_windowLock);
     auto it = g_windows.find(hwnd);
-    return it == g_windows.end() ? nullptr : it->second.get();
+    return it == g_windows.end() ? nullptr : it->second;
 }
 
 HWND addWindow(std::unique_ptr<Window> window)
@@ -78,7 +70,7 @@ HWND addWindow(std::unique_ptr<Window> window)
 
 void removeWindow(HWND hwnd)
 {
-    std::unique_ptr<Window> gone;
+    WindowRef gone;
     {
         std::lock_guard lock(g_windowLock);
         auto it = g_windows.find(hwnd);
@@ -95,7 +87,7 @@ void removeWindow(HWND hwnd)
 
 MRESULT deliver(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w || !w->proc)
         return 0;
     return w->proc(hwnd, msg, mp1, mp2);
@@ -108,7 +100,7 @@ int parentHeight(const Window& window)
 
 QWidget* widgetOf(HWND hwnd)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     return w ? w->widget.data() : nullptr;
 }
 
@@ -158,10 +150,9 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
 
     HWND hwndClient = 0;
     if (clientClass && *clientClass) {
-        auto it = g_classes.find(clientClass);
         auto rec = std::make_unique<Window>();
         rec->className = clientClass;
-        rec->proc = it != g_classes.end() ? it->second.proc : WinDefWindowProc;
+        rec->proc = procOfClass(clientClass, WinDefWindowProc);
         rec->parent = hwndFrame;
         rec->owner = hwndFrame;
         rec->id = 0x8008;  // FID_CLIENT
@@ -197,13 +188,9 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
     rec->id = USHORT(id);
     rec->style = style;
     rec->text = text ? text : "";
-    {
-        std::lock_guard lock(g_windowLock);
-        auto it = g_classes.find(className);
-        rec->proc = it != g_classes.end() ? it->second.proc : defaultProcOfClass(className);
-    }
+    rec->proc = procOfClass(className, defaultProcOfClass(className));
     HWND hwnd = addWindow(std::move(rec));
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!createControl(*w, parentWidget, className)) {
         auto* widget = new WindowWidget(hwnd, parentWidget, parentWidget ? Qt::Widget : Qt::Window);
         w->widget = widget;
@@ -221,9 +208,10 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
     return hwnd;
 }
 
-BOOL WinDestroyWindow(HWND hwnd)
+namespace {
+BOOL destroyWindowHere(HWND hwnd)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return FALSE;
     deliver(hwnd, WM_DESTROY, 0, 0);
@@ -245,6 +233,12 @@ BOOL WinDestroyWindow(HWND hwnd)
     }
     return TRUE;
 }
+}  // namespace
+
+BOOL WinDestroyWindow(HWND hwnd)
+{
+    return onWindowThread(hwnd, [=] { return destroyWindowHere(hwnd); });
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
 {
@@ -259,7 +253,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return nullptr;
     PFNWP previous = w->proc;
@@ -274,7 +268,7 @@ BOOL WinIsWindow(HAB, HWND hwnd)
 
 HWND WinQueryWindow(HWND hwnd, LONG code)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return 0;
     if (code == LONG(QW_PARENT))
@@ -295,7 +289,7 @@ HWND WinWindowFromID(HWND parent, ULONG id)
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     return (w && index == QWS_ID) ? w->id : 0;
 }
 
@@ -303,7 +297,7 @@ BOOL WinSetWindowText(HWND hwnd, const char* text)
 {
     std::string copy = text ? text : "";
     return onWindowThread(hwnd, [hwnd, copy]() -> BOOL {
-        Window* w = findWindow(hwnd);
+        auto w = findWindow(hwnd);
         if (!w)
             return FALSE;
         w->text = copy;
@@ -319,7 +313,7 @@ BOOL WinSetWindowText(HWND hwnd, const char* text)
 LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer)
 {
     std::string text = onWindowThread(hwnd, [hwnd]() -> std::string {
-        Window* w = findWindow(hwnd);
+        auto w = findWindow(hwnd);
         if (!w)
             return {};
         if (w->control)
@@ -392,9 +386,10 @@ QRect placement(const QWidget& widget)
 }
 }  // namespace
 
-BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
+namespace {
+BOOL setWindowPosHere(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w || !w->widget)
         return FALSE;
     QWidget* widget = w->widget;
@@ -421,10 +416,17 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     }
     return TRUE;
 }
+}  // namespace
 
-BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
 {
-    Window* w = findWindow(hwnd);
+    return onWindowThread(hwnd, [=] { return setWindowPosHere(hwnd, insertBehind, x, y, cx, cy, flags); });
+}
+
+namespace {
+BOOL queryWindowPosHere(HWND hwnd, SWP* swp)
+{
+    auto w = findWindow(hwnd);
     if (!w || !w->widget || !swp)
         return FALSE;
     const QRect g = placement(*w->widget);
@@ -437,6 +439,12 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
     swp->hwndInsertBehind = 0;
     swp->hwnd = hwnd;
     return TRUE;
+}
+}  // namespace
+
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
+{
+    return onWindowThread(hwnd, [=] { return queryWindowPosHere(hwnd, swp); });
 }
 
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
@@ -470,9 +478,10 @@ BOOL WinQueryPointerPos(HWND, POINTL* point)
     return TRUE;
 }
 
-ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
+namespace {
+ULONG startTimerHere(HWND hwnd, ULONG id, ULONG milliseconds)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return 0;
     QTimer*& timer = w->timers[id];
@@ -486,10 +495,16 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
     timer->start(int(milliseconds));  // a running timer starts its full period again
     return id;
 }
+}  // namespace
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
+{
+    return onWindowThread(hwnd, [=] { return startTimerHere(hwnd, id, milliseconds); });
+}
 
 BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
 {
-    Window* w = findWindow(hwnd);
+    auto w = findWindow(hwnd);
     if (!w)
         return FALSE;
     auto it = w->timers.find(id);

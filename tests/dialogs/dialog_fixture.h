@@ -53,7 +53,7 @@ protected:
             const HWND dialog = widget ? pm::hwndOfWidget(widget) : NULLHANDLE;
             ASSERT_NE(dialog, NULLHANDLE) << title << " did not open";
             step(dialog);
-            if (pm::Window* w = pm::findWindow(dialog); w && !w->dismissed) {
+            if (auto w = pm::findWindow(dialog); w && !w->dismissed) {
                 ADD_FAILURE() << title << " was left open";
                 WinDismissDlg(dialog, 0);
             }
