@@ -17,15 +17,6 @@ QString plainText(const std::string& text)
     return QString::fromLocal8Bit(text.c_str());
 }
 
-// Text with "~" marking the mnemonic letter, shown as Qt's "&".
-QString mnemonicText(const std::string& text)
-{
-    QString s = plainText(text);
-    s.replace('&', "&&");
-    s.replace('~', '&');
-    return s;
-}
-
 struct StaticControl : ControlBehaviour {
     QLabel* label = nullptr;
     QGroupBox* group = nullptr;
@@ -45,10 +36,7 @@ struct ButtonControl : ControlBehaviour {
     void setText(const QString& t) override
     {
         raw = t;
-        QString s = t;
-        s.replace('&', "&&");
-        s.replace('~', '&');
-        button->setText(s);
+        button->setText(mnemonicText(t));
     }
     QString text() const override { return raw; }
 };
@@ -301,6 +289,14 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         return 0;
     }
+}
+
+QString mnemonicText(const QString& text)
+{
+    QString s = text;
+    s.replace('&', "&&");
+    s.replace('~', '&');
+    return s;
 }
 
 PFNWP defaultProcOfClass(const std::string& className)

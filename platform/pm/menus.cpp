@@ -22,13 +22,9 @@ QMenu* menuOf(HWND hwnd)
     return qobject_cast<QMenu*>(widgetOf(hwnd));
 }
 
-// "~" marks the mnemonic letter, which Qt writes as "&".
 QString menuText(const char* text)
 {
-    QString s = QString::fromLocal8Bit(text ? text : "");
-    s.replace('&', "&&");
-    s.replace('~', '&');
-    return s;
+    return mnemonicText(QString::fromLocal8Bit(text ? text : ""));
 }
 
 QAction* actionWithId(QMenu* menu, USHORT id)

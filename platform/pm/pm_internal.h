@@ -121,6 +121,10 @@ int dialogUnitsToPixelsY(int units);
 bool createControl(Window& window, QWidget* parentWidget, const char* className);
 PFNWP defaultProcOfClass(const std::string& className);
 
+// A PM text with "~" before its mnemonic letter in Qt's form ("&" before
+// the letter, a literal "&" doubled).
+QString mnemonicText(const QString& text);
+
 // Fonts and colours from presentation parameters.
 void applyPresentationFont(Window& window, const std::string& fontNameSize);
 void applyForeground(Window& window, ULONG rgb);

@@ -122,8 +122,9 @@ TEST_F(PlaylistWindowTest, TheMenuOpensAtThePointerAndStaysOnTheScreen)
             });
             WinSendMsg(hwndList, WM_CONTEXTMENU, 0, MPFROM2SHORT(0, TRUE));  // from the keyboard
             EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
-            if (c.atPointer)
+            if (c.atPointer) {
                 EXPECT_EQ(shown.topLeft(), c.pointer);
+            }
         }
     });
 }

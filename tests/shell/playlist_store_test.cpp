@@ -154,8 +154,9 @@ TEST_F(MainDialogTest, EntriesThePlaylistCannotKeepAreRefused)
             const int before = playlist.entryCount;
             EXPECT_EQ(addEntry(c.file, "", c.directory), c.result) << c.file.size();
             EXPECT_EQ(playlist.entryCount, before + (c.result == AddResult::Added));
-            if (c.result == AddResult::Added)
+            if (c.result == AddResult::Added) {
                 EXPECT_EQ(playlist.entry(playlist.entryCount - 1).fullPath(), c.directory + c.file);
+            }
         }
         expectListInStep();
     });
