@@ -20,7 +20,7 @@ constexpr ULONG kDialogStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_D
 const char* const kButtonFont = "10.Tms Rmn";
 
 const DialogTemplate kMainDialog{
-    DLG_MAIN, ID_MAINFRAME, "Quaverly v0.5", kDialogStyle,
+    DLG_MAIN, ID_MAINFRAME, QUAVERLY_TITLE, kDialogStyle,
     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST,
     17, 15, 270, 225,
     {
