@@ -1,7 +1,9 @@
 // Texts the program shows in more than one place.
 #pragma once
 
-#define QUAVERLY_TITLE "Quaverly v0.5"
+#include "resources/app_identity.h"
+
+#define QUAVERLY_TITLE "Quaverly v" QUAVERLY_VERSION
 
 // The status line while nothing plays: the title and the maker's notice.
 #define IDLE_STATUS_TEXT QUAVERLY_TITLE " - (c) 2026 the Quaverly developers, free software"
