@@ -13,6 +13,9 @@
 
 #include "platform/os2def.h"
 
+#include <string>
+#include <vector>
+
 using HMODULE = ULONG;
 using HSTR = ULONG;
 using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
@@ -130,6 +133,13 @@ constexpr SHORT LIT_NONE = -1;
 constexpr USHORT LN_SELECT = 1;
 constexpr USHORT LN_ENTER = 5;
 
+// WM_CHAR: first parameter low word the KC_ flags, second parameter high word
+// the virtual key.
+constexpr USHORT KC_VIRTUALKEY = 0x0002;
+constexpr USHORT KC_SHIFT = 0x0008;
+constexpr USHORT KC_KEYUP = 0x0040;
+constexpr USHORT VK_DELETE = 0x1B;
+
 // ---- Anchor blocks and message queues -----------------------------------------
 struct QMSG {
     HWND hwnd;
@@ -225,6 +235,9 @@ constexpr LONG SV_CYBORDER = 4;
 LONG WinQuerySysValue(HWND desktop, LONG index);
 
 BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
+// Maps points from one window's coordinates to another's (HWND_DESKTOP for
+// the screen), both with y upward from the bottom edge.
+BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count);
 
 // ---- Timers --------------------------------------------------------------------------
 // Restarting an id that runs for the window starts its full period again.
@@ -258,6 +271,9 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, ULONG templ
                 void* createParams);
 // Any thread.
 BOOL WinDismissDlg(HWND dialog, ULONG result);
+// Dialog units to window pixels (calcWindowCoords TRUE) or back, through the
+// dialog font's character box.
+BOOL WinMapDlgPoints(HWND dialog, POINTL* points, ULONG count, BOOL calcWindowCoords);
 // Esc and the frame's Close become WM_COMMAND(DID_CANCEL) and WM_CLOSE as on
 // PM: a dialog that answers every WM_COMMAND itself stays open.
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -405,3 +421,12 @@ BOOL DrgFreeDraginfo(DRAGINFO* info);
 // Starts the toolkit. Returns false, having said why on standard error, when
 // no display can be opened.
 bool pmInitPlatform(int& argc, char** argv);
+
+// Host extensions with no PM counterpart.
+// Marks a static text as its window's status line: assistive technology
+// presents it as a status bar and hears of each change of its text.
+BOOL pmSetStatusLine(HWND control);
+// Hands files to a window as a drop from a file manager would: DM_DROP with
+// one DRM_OS2FILE item per path (directory with its "/" and file name),
+// answered before the call returns.
+BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths);

@@ -7,17 +7,11 @@
 
 #include <filesystem>
 
-namespace {
-
-// A regular file that opens for reading; directories and special files
-// (a FIFO would block the open) are left out.
 bool isReadableFile(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec) && crt::canOpenForReading(path);
 }
-
-}  // namespace
 
 void addFiles(HWND owner)
 {

@@ -1,5 +1,6 @@
 #include "playlist/playlist_drop.h"
 
+#include "playlist/add_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
 
@@ -48,4 +49,19 @@ void dropFiles(HWND owner, DRAGINFO* info)
     }
     DrgFreeDraginfo(info);
     refusals.show(owner);
+}
+
+void addFilesAsDropped(HWND owner, HWND list, const std::vector<std::string>& paths)
+{
+    EntryRefusals unreadable;
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        if (isReadableFile(path))
+            files.push_back(path);
+        else
+            unreadable.noteUnreadable(path);
+    }
+    unreadable.show(owner);
+    if (!files.empty())
+        pmSendFileDrop(list, files);
 }

@@ -113,6 +113,10 @@ std::string EntryRefusals::message() const
         text += "These names hold a line break or a Ctrl-Z character and were not added:\n";
         list(unkeepable_);
     }
+    if (!unreadable_.empty()) {
+        text += "These files are missing or cannot be read and were not added:\n";
+        list(unreadable_);
+    }
     if (skippedLines_ > 0)
         text += std::to_string(skippedLines_) + (skippedLines_ == 1 ? " line was" : " lines were") +
                 " longer than " + std::to_string(MAX_ENTRY_TEXT) +

@@ -36,7 +36,13 @@ public:
     void note(AddResult result, const std::string& fullPath);
     // Lines skipped because they were too long for a playlist line.
     void noteSkippedLines(int count) { skippedLines_ += count; }
-    bool empty() const { return full_.empty() && tooLong_.empty() && unkeepable_.empty() && skippedLines_ == 0; }
+    // A named file that is missing or cannot be read.
+    void noteUnreadable(const std::string& fullPath) { unreadable_.push_back(fullPath); }
+    bool empty() const
+    {
+        return full_.empty() && tooLong_.empty() && unkeepable_.empty() && unreadable_.empty() &&
+               skippedLines_ == 0;
+    }
     std::string message() const;
     // Shows the message box when anything was refused.
     void show(HWND owner) const;
@@ -45,5 +51,6 @@ private:
     std::vector<std::string> full_;
     std::vector<std::string> tooLong_;
     std::vector<std::string> unkeepable_;
+    std::vector<std::string> unreadable_;
     int skippedLines_ = 0;
 };

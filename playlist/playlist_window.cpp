@@ -31,15 +31,27 @@ void showAbout()
                   MB_INFORMATION | MB_ABORTRETRYIGNORE);
 }
 
-// The menu is loaded once and shown again at every request.
-MRESULT showContextMenu(HWND hwnd)
+// The menu is loaded once and shown again at every request: at the pointer
+// for a mouse click, at the point the list names (its selected entry) when
+// the keyboard asked for it.
+MRESULT showContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
     if (!hmenuPopup || !WinIsWindow(NULLHANDLE, hmenuPopup))
         hmenuPopup = WinLoadMenu(HWND_OBJECT, NULLHANDLE, MENU_POPUP);
-    POINTL pointer{0, 0};
-    WinQueryPointerPos(HWND_DESKTOP, &pointer);
-    return WinPopupMenu(HWND_DESKTOP, hwnd, hmenuPopup, pointer.x, pointer.y, 0,
-                        CONTEXT_MENU_OPTIONS);
+    POINTL at{0, 0};
+    if (SHORT2FROMMP(mp2)) {
+        at = POINTL{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
+        WinMapWindowPoints(hwnd, HWND_DESKTOP, &at, 1);
+    } else {
+        WinQueryPointerPos(HWND_DESKTOP, &at);
+    }
+    return WinPopupMenu(HWND_DESKTOP, hwnd, hmenuPopup, at.x, at.y, 0, CONTEXT_MENU_OPTIONS);
+}
+
+bool isDeleteKeyDown(MPARAM mp1, MPARAM mp2)
+{
+    const USHORT flags = SHORT1FROMMP(mp1);
+    return (flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_DELETE;
 }
 
 // Runs the command; false for commands the list box's own procedure gets.
@@ -76,7 +88,14 @@ MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         dropFiles(hwnd, PVOIDFROMMP<DRAGINFO>(mp1));
         return 0;
     case WM_CONTEXTMENU:
-        return showContextMenu(hwnd);
+        return showContextMenu(hwnd, mp1, mp2);
+    case WM_CHAR:
+        // Delete removes the selected entry as Remove does.
+        if (isDeleteKeyDown(mp1, mp2)) {
+            runCommand(hwnd, MI_REMOVE);
+            return TRUE;
+        }
+        break;
     default:
         break;
     }

@@ -2,13 +2,55 @@
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "player/playback.h"
+#include "shell/command_line.h"
+#include "shell/main_dialog.h"
 #include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string currentDirectory()
+{
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    // Arguments are not used; the toolkit only needs them to start.
-    if (!pmInitPlatform(argc, argv))
+    const CommandLine line = parseCommandLine(argc, argv, currentDirectory());
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(helpText(argc > 0 && argv[0] ? argv[0] : "quaverly").c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "Quaverly: %s.\n", line.error.c_str());
         return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (line.desktopLaunch) {
+        std::string reason;
+        if (!enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                                reason)) {
+            std::fprintf(stderr, "Quaverly: %s.\n", reason.c_str());
+            return 1;
+        }
+    }
+    // The toolkit sees no argument: every option is Quaverly's own.
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    if (!pmInitPlatform(toolkitArgc, toolkitArgv))
+        return 2;
+    setStartupFiles(line.files);
     const int status = runQuaverly();
     // No player started by Quaverly outlives it: the play-all worker ends
     // where it stands, then every player session is stopped and reaped.

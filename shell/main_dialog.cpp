@@ -3,6 +3,7 @@
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
 #include "playlist/add_files.h"
+#include "playlist/playlist_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "playlist/playlist_window.h"
@@ -15,13 +16,31 @@ namespace {
 constexpr const char* PROFILE_APP = "Quaverly";
 constexpr const char* PROFILE_KEY = "Settings";
 
+// Files handed over at start-up, added once the dialog is up.
+constexpr ULONG WM_ADDSTARTUPFILES = WM_USER + 1;
+std::vector<std::string> startupFiles;
+
 void initialise(HWND dialog)
 {
-    hwndList = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 30, 120, 349, 262, dialog,
-                               HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
+    const ListBoxPlace place = listBoxPlace(dialog);
+    hwndList = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, place.x, place.y, place.cx,
+                               place.cy, dialog, HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
     previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
     WinSetWindowText(dialog, QUAVERLY_TITLE);
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
+    pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
+    // The list has the focus at opening.
+    WinSetFocus(HWND_DESKTOP, hwndList);
+    if (!startupFiles.empty())
+        WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+}
+
+// Files from the command line go in as a drop on the list would bring them.
+void addStartupFiles()
+{
+    std::vector<std::string> files;
+    files.swap(startupFiles);
+    addFilesAsDropped(hwndMain, hwndList, files);
 }
 
 void selectionChanged()
@@ -67,6 +86,22 @@ void command(HWND dialog, USHORT id)
 
 }  // namespace
 
+ListBoxPlace listBoxPlace(HWND dialog)
+{
+    // Pixels at the design base, through dialog units, to this dialog's pixels.
+    POINTL corners[2] = {{LISTBOX_DESIGN_PLACE.x * 4 / DESIGN_CHAR_WIDTH,
+                          LISTBOX_DESIGN_PLACE.y * 8 / DESIGN_CHAR_HEIGHT},
+                         {(LISTBOX_DESIGN_PLACE.x + LISTBOX_DESIGN_PLACE.cx) * 4 / DESIGN_CHAR_WIDTH,
+                          (LISTBOX_DESIGN_PLACE.y + LISTBOX_DESIGN_PLACE.cy) * 8 / DESIGN_CHAR_HEIGHT}};
+    WinMapDlgPoints(dialog, corners, 2, TRUE);
+    return {corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+}
+
+void setStartupFiles(std::vector<std::string> paths)
+{
+    startupFiles = std::move(paths);
+}
+
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     // Written once, at the dialog's first message: the play-all worker reads
@@ -76,13 +111,20 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_INITDLG:
         initialise(hwnd);
-        return FALSE;
+        return TRUE;  // the focus is set
+    case WM_ADDSTARTUPFILES:
+        addStartupFiles();
+        return 0;
     case WM_COMMAND:
         command(hwnd, SHORT1FROMMP(mp1));
         return 0;
     case WM_CONTROL:
         if (SHORT2FROMMP(mp1) == LN_SELECT && SHORT1FROMMP(mp1) == ID_PLAYLISTBOX)
             selectionChanged();
+        // Enter or a double click on an entry plays it as Play file does.
+        if (SHORT2FROMMP(mp1) == LN_ENTER && SHORT1FROMMP(mp1) == ID_PLAYLISTBOX &&
+            querySelection() != -1)
+            WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_TRACKSTARTED:
         return onTrackStarted(SHORT1FROMMP(mp1));

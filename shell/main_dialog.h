@@ -4,6 +4,9 @@
 
 #include "platform/pmwin.h"
 
+#include <string>
+#include <vector>
+
 // Shared handles, written on the main thread only and never changed while
 // the dialog lives: hwndMain at the dialog's first message, the others at
 // WM_INITDLG. The play-all worker reads hwndMain.
@@ -13,6 +16,23 @@ extern PFNWP previousListProc;
 extern HWND hmenuPopup;
 
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The playlist list box is placed in pixels for a dialog font whose
+// character box is 6 x 16 pixels (a dialog unit 1.5 x 2 pixels); with
+// another font it is scaled with the dialog, so it keeps its place in the
+// playlist group box.
+inline constexpr LONG DESIGN_CHAR_WIDTH = 6;
+inline constexpr LONG DESIGN_CHAR_HEIGHT = 16;
+struct ListBoxPlace {
+    LONG x, y, cx, cy;
+};
+inline constexpr ListBoxPlace LISTBOX_DESIGN_PLACE{30, 120, 349, 262};
+// The list box's place in the dialog's pixels, lower-left corner and size.
+ListBoxPlace listBoxPlace(HWND dialog);
+
+// Full paths to add to the playlist, as dropped files are, when the main
+// dialog has opened.
+void setStartupFiles(std::vector<std::string> paths);
 
 // Play list and Randomize.
 void enablePlayableGroup(bool enable);

@@ -11,6 +11,7 @@
 // announces.
 #include "tools/logo_canvas.h"
 #include "tools/logo_font.h"
+#include "tools/logo_motif.h"
 #include "tools/os2_bitmap_writer.h"
 #include "tools/palette_reduction.h"
 #include "tools/rle8_encoder.h"
@@ -71,34 +72,10 @@ void drawStaff(Canvas& canvas)
     }
 }
 
-// A pair of quavers with stems up, joined by a beam.
-struct BeamedPair {
-    float x1, x2;       // centres of the note heads
-    int pos1, pos2;     // staff positions of the heads
-    float headRx, headRy;
-    float stemLength;
-    float stemWidth;
-    float beamThickness;
-};
-
 void drawBeamedPair(Canvas& canvas, const BeamedPair& n, const std::function<Rgb(float, float)>& colour,
                     float alpha, float dx = 0, float dy = 0)
 {
-    const float tilt = -22;
-    float y1 = staffY(n.pos1) + dy, y2 = staffY(n.pos2) + dy;
-    float x1 = n.x1 + dx, x2 = n.x2 + dx;
-    float stemX1 = x1 + n.headRx * 0.86f, stemX2 = x2 + n.headRx * 0.86f;
-    float top1 = y1 - n.stemLength, top2 = y2 - n.stemLength;
-    float half = n.stemWidth / 2;
-    canvas.fillEllipse(x1, y1, n.headRx, n.headRy, tilt, colour, alpha);
-    canvas.fillEllipse(x2, y2, n.headRx, n.headRy, tilt, colour, alpha);
-    canvas.fillConvex({{stemX1 - 2 * half, top1}, {stemX1, top1}, {stemX1, y1 - 1}, {stemX1 - 2 * half, y1 - 1}},
-                      colour, alpha);
-    canvas.fillConvex({{stemX2 - 2 * half, top2}, {stemX2, top2}, {stemX2, y2 - 1}, {stemX2 - 2 * half, y2 - 1}},
-                      colour, alpha);
-    canvas.fillConvex({{stemX1 - 2 * half, top1}, {stemX2, top2}, {stemX2, top2 + n.beamThickness},
-                       {stemX1 - 2 * half, top1 + n.beamThickness}},
-                      colour, alpha);
+    drawBeamedQuavers(canvas, n, staffY(n.pos1), staffY(n.pos2), colour, alpha, dx, dy);
 }
 
 Canvas drawLogo()

@@ -1,5 +1,6 @@
 #include "platform/pm/controls.h"
 
+#include "platform/pm/accessibility.h"
 #include "platform/pm/drag_drop.h"
 
 #include <QContextMenuEvent>
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace pm {
 
@@ -22,10 +25,17 @@ struct StaticControl : ControlBehaviour {
     QGroupBox* group = nullptr;
     void setText(const QString& t) override
     {
-        if (label)
+        if (label) {
             label->setText(t);
-        if (group)
+            // A field this text labels is named by it.
+            if (QWidget* field = label->buddy())
+                field->setAccessibleName(t.simplified());
+            tellTextChanged(label);
+        }
+        if (group) {
             group->setTitle(t);
+            markDecorative(group, t.trimmed().isEmpty());
+        }
     }
     QString text() const override { return label ? label->text() : group->title(); }
 };
@@ -158,10 +168,34 @@ void ListBoxWidget::dropEvent(QDropEvent* event)
 
 void ListBoxWidget::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
-    const int y = height() - 1 - event->pos().y();
-    WinSendMsg(hwnd_, WM_CONTEXTMENU, MPFROM2SHORT(USHORT(event->pos().x()), USHORT(y)),
-               MPFROM2SHORT(0, keyboard));
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        askForMenuFromKeyboard();
+    else
+        askForMenu(event->pos(), false);
+}
+
+void ListBoxWidget::askForMenu(QPoint pos, bool keyboard)
+{
+    // PM's point: window coordinates with y upward; the second parameter
+    // says the keyboard asked, so the menu goes to this point, not the pointer.
+    const int y = height() - 1 - pos.y();
+    WinSendMsg(hwnd_, WM_CONTEXTMENU, MPFROM2SHORT(USHORT(SHORT(pos.x())), USHORT(SHORT(y))),
+               MPFROM2SHORT(0, keyboard ? TRUE : FALSE));
+}
+
+void ListBoxWidget::askForMenuFromKeyboard()
+{
+    // At the selected entry (the current one when none is selected), just
+    // below its text's start; at the list's top-left corner when it is empty.
+    QListWidgetItem* at = selectedItems().isEmpty() ? currentItem() : selectedItems().first();
+    QPoint pos = viewport()->mapTo(this, QPoint(0, 0));
+    if (at) {
+        const QRect r = visualItemRect(at);
+        pos = viewport()->mapTo(this, QPoint(r.left() + r.height() / 2, r.bottom()));
+    }
+    pos.setX(std::clamp(pos.x(), 0, width() - 1));
+    pos.setY(std::clamp(pos.y(), 0, height() - 1));
+    askForMenu(pos, true);
 }
 
 void ListBoxWidget::mousePressEvent(QMouseEvent* event)
@@ -184,6 +218,19 @@ void ListBoxWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void ListBoxWidget::keyPressEvent(QKeyEvent* event)
 {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && shift)) {
+        event->accept();
+        askForMenuFromKeyboard();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        // The window procedure chain decides what Delete does.
+        event->accept();
+        const USHORT flags = KC_VIRTUALKEY | (shift ? KC_SHIFT : 0);
+        WinSendMsg(hwnd_, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(0, VK_DELETE));
+        return;
+    }
     QListWidget::keyPressEvent(event);
     // Enter on an item is LN_ENTER; the dialog must not take it as DID_OK.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -321,6 +368,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
         if ((w.style & 0x000F) == SS_GROUPBOX) {
             c->group = new QGroupBox(plainText(w.text), parentWidget);
             c->group->setFlat(false);
+            markDecorative(c->group, c->group->title().trimmed().isEmpty());
             w.widget = c->group;
         } else {
             c->label = new QLabel(parentWidget);
@@ -344,8 +392,9 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
         c->button = new QPushButton(parentWidget);
         c->button->setAutoDefault(false);
         c->button->setDefault((w.style & BS_DEFAULT) != 0);
-        if (!(w.style & WS_TABSTOP))
-            c->button->setFocusPolicy(Qt::ClickFocus);
+        // Every control takes a tab stop on this host, whatever its style
+        // says, so that the keyboard reaches all of them.
+        c->button->setFocusPolicy(Qt::StrongFocus);
         c->setText(plainText(w.text));
         QObject::connect(c->button, &QPushButton::clicked, [hwnd] {
             auto self = findWindow(hwnd);
@@ -376,8 +425,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     if (cls == WC_LISTBOX) {
         auto c = std::make_unique<ListBoxControl>();
         c->list = new ListBoxWidget(hwnd, parentWidget);
-        if (!(w.style & WS_TABSTOP))
-            c->list->setFocusPolicy(Qt::ClickFocus);
+        c->list->setFocusPolicy(Qt::StrongFocus);
         w.widget = c->list;
         w.control = std::move(c);
         return true;

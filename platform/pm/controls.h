@@ -45,6 +45,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // WM_CONTEXTMENU to the window procedure chain, at a point of this widget.
+    void askForMenu(QPoint pos, bool keyboard);
+    void askForMenuFromKeyboard();
     void answerDragOver(QDragMoveEvent* event);
     HWND hwnd_;
 };

@@ -1,4 +1,5 @@
 // Modal dialogs built from the templates in the program's resources.
+#include "platform/pm/accessibility.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/window_widget.h"
 #include "platform/resource_table.h"
@@ -7,6 +8,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace pm {
 
@@ -89,7 +92,17 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     rec->isDialog = true;
     HWND dialog = addWindow(std::move(rec));
 
-    auto* widget = new WindowWidget(dialog, nullptr, dialogWindowFlags(tmpl->frameFlags));
+    // An owned dialog is transient for its owner's window and modal to it,
+    // so the window manager keeps it above its owner.
+    QWidget* ownerWindow = owner ? widgetOf(owner) : nullptr;
+    if (ownerWindow)
+        ownerWindow = ownerWindow->window();
+    Qt::WindowFlags flags = dialogWindowFlags(tmpl->frameFlags);
+    if (ownerWindow)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+    auto* widget = new WindowWidget(dialog, ownerWindow, flags);
+    if (ownerWindow)
+        widget->setWindowModality(Qt::WindowModal);
     widget->setFont(dialogFont());
     widget->setWindowTitle(QString::fromLocal8Bit(tmpl->title));
     const int cx = dialogUnitsToPixelsX(tmpl->cx);
@@ -97,21 +110,35 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     widget->setFixedSize(cx, cy);
     findWindow(dialog)->widget = widget;
     const int screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-    widget->move(dialogUnitsToPixelsX(tmpl->x), screenHeight - (dialogUnitsToPixelsY(tmpl->y) + cy));
+    if (!compositorPlacesWindows())
+        widget->move(dialogUnitsToPixelsX(tmpl->x), screenHeight - (dialogUnitsToPixelsY(tmpl->y) + cy));
+    keepInsideAvailableArea(widget);
 
     createItems(dialog, *tmpl);
 
     // An owned dialog keeps its owner from taking input while it is open.
+    // The owner's window is the dialog's parent, so the dialog itself is
+    // enabled again explicitly.
     const bool ownerWasEnabled = owner && WinIsWindowEnabled(owner);
     if (ownerWasEnabled)
         WinEnableWindow(owner, FALSE);
+    widget->setEnabled(true);
 
-    deliver(dialog, WM_INITDLG, 0, MPFROMP(createParams));
+    const bool focusSet = deliver(dialog, WM_INITDLG, 0, MPFROMP(createParams)) != FALSE;
+    labelControls(dialog);
     auto w = findWindow(dialog);
     if (w && !w->dismissed && (tmpl->style & WS_VISIBLE)) {
         widget->show();
         widget->raise();
         widget->activateWindow();
+        // Without a focus set by the procedure, the first control in the tab
+        // chain takes it.
+        if (!focusSet && !widget->focusWidget())
+            for (QWidget* w = widget->nextInFocusChain(); w && w != widget; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(widget)) {
+                    w->setFocus(Qt::TabFocusReason);
+                    break;
+                }
     }
     // WM_QUIT (the session ending, a termination signal) goes to the dialog
     // as a message of its own; a dialog that does not end itself is ended,
@@ -140,6 +167,21 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
         WinEnableWindow(owner, TRUE);
     WinDestroyWindow(dialog);
     return result;
+}
+
+BOOL WinMapDlgPoints(HWND, POINTL* points, ULONG count, BOOL calcWindowCoords)
+{
+    if (!points)
+        return FALSE;
+    for (ULONG i = 0; i < count; ++i) {
+        if (calcWindowCoords) {
+            points[i] = POINTL{dialogUnitsToPixelsX(points[i].x), dialogUnitsToPixelsY(points[i].y)};
+        } else {
+            points[i] = POINTL{points[i].x * 4 / std::max(1, dialogUnitsToPixelsX(4)),
+                               points[i].y * 8 / std::max(1, dialogUnitsToPixelsY(8))};
+        }
+    }
+    return TRUE;
 }
 
 namespace {

@@ -178,3 +178,14 @@ BOOL DrgFreeDraginfo(DRAGINFO* info)
     // The information stays until the message that carries it returns.
     return sessionOf(info) ? TRUE : FALSE;
 }
+
+BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths)
+{
+    if (!pm::findWindow(hwnd))
+        return FALSE;
+    pm::DragData data;
+    for (const std::string& path : paths)
+        data.objects.push_back(pm::localFile(QByteArray::fromStdString(path)));
+    pm::sendDragMessage(hwnd, DM_DROP, data);
+    return TRUE;
+}

@@ -112,6 +112,17 @@ int parentHeight(const Window& window);
 QWidget* widgetOf(HWND hwnd);
 HWND hwndOfWidget(const QWidget* widget);
 
+// Top-level windows are kept inside the available area of their screen
+// (panels and docks excluded): moved in as far as they fit, with the title
+// bar's corner staying reachable when a window is larger than the area.
+// Where the compositor places windows (Wayland) nothing is moved.
+void keepInsideAvailableArea(QWidget* window);
+bool compositorPlacesWindows();
+
+// Puts a new child first in its parent's tab chain, where HWND_TOP puts it
+// among its siblings.
+void moveToFrontOfTabChain(QWidget* child);
+
 // Dialog units to pixels, through the dialog font's average character width
 // (x / 4) and height (y / 8).
 int dialogUnitsToPixelsX(int units);

@@ -7,7 +7,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+
+#include <optional>
 
 #include <mutex>
 
@@ -113,6 +116,55 @@ HWND hwndOfWidget(const QWidget* widget)
     return 0;
 }
 
+bool compositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void keepInsideAvailableArea(QWidget* window)
+{
+    if (!window || !window->isWindow() || compositorPlacesWindows())
+        return;
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame the window manager adds: known once the window is shown,
+    // before that the title bar's height as the style draws it.
+    QMargins frame(0, 0, 0, 0);
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry(), inner = window->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    } else if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    }
+    // move() places the frame's corner for a shown window, the inner one before.
+    const QPoint corner = window->isVisible() ? window->frameGeometry().topLeft() : window->pos();
+    const QSize outer = window->size().grownBy(frame);
+    const int offsetX = window->isVisible() ? 0 : frame.left();
+    const int offsetY = window->isVisible() ? 0 : frame.top();
+    int x = corner.x() - offsetX, y = corner.y() - offsetY;  // the outer corner
+    x = std::max(area.left(), std::min(x, area.right() + 1 - outer.width()));
+    y = std::max(area.top(), std::min(y, area.bottom() + 1 - outer.height()));
+    window->move(x + offsetX, y + offsetY);
+}
+
+void moveToFrontOfTabChain(QWidget* child)
+{
+    QWidget* parent = child ? child->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    std::vector<QWidget*> chain{child};
+    for (QWidget* w = parent->nextInFocusChain(); w && w != parent; w = w->nextInFocusChain())
+        if (w != child && parent->isAncestorOf(w) && w->parentWidget() == parent)
+            chain.push_back(w);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
+}
+
 }  // namespace pm
 
 using namespace pm;
@@ -170,6 +222,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
         QRect screen = screenGeometry();
         frameWidget->setGeometry(screen.x() + screen.width() / 4, screen.y() + screen.height() / 4,
                                  screen.width() / 2, screen.height() / 2);
+        keepInsideAvailableArea(frameWidget);
     }
     if (frameStyle & WS_VISIBLE)
         frameWidget->show();
@@ -198,8 +251,10 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
     w->widget->setEnabled(!(style & WS_DISABLED));
     const int h = parentHeight(*w);
     w->widget->setGeometry(x, h - (y + cy), cx, cy);
-    if (insertBehind == HWND_TOP)
+    if (insertBehind == HWND_TOP) {
         w->widget->raise();
+        moveToFrontOfTabChain(w->widget);
+    }
     else if (insertBehind == HWND_BOTTOM)
         w->widget->lower();
     deliver(hwnd, WM_CREATE, 0, 0);
@@ -359,11 +414,11 @@ BOOL WinShowWindow(HWND hwnd, BOOL show)
 
 BOOL WinSetFocus(HWND, HWND hwnd)
 {
-    QWidget* widget = widgetOf(hwnd);
-    if (!widget)
-        return FALSE;
-    widget->setFocus();
-    return TRUE;
+    // A window not shown yet gets the focus when its top-level window does.
+    return withWidget(hwnd, [](QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    });
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL)
@@ -402,7 +457,10 @@ BOOL setWindowPosHere(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LON
     int pmY = (flags & SWP_MOVE) ? y : space - (g.y() + g.height());
     if (flags & (SWP_SIZE | SWP_MOVE)) {
         widget->resize(width, height);
-        widget->move(pmX, space - (pmY + height));
+        if (!widget->isWindow() || !compositorPlacesWindows())
+            widget->move(pmX, space - (pmY + height));
+        if (widget->isWindow())
+            keepInsideAvailableArea(widget);
     }
     if ((flags & SWP_ZORDER) && insertBehind == HWND_TOP)
         widget->raise();
@@ -475,6 +533,38 @@ BOOL WinQueryPointerPos(HWND, POINTL* point)
     QRect screen = screenGeometry();
     point->x = p.x();
     point->y = screen.height() - 1 - p.y();
+    return TRUE;
+}
+
+BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count)
+{
+    // Through the screen: each side's PM y counts up from its bottom edge.
+    auto toScreen = [](HWND hwnd, POINTL p) -> std::optional<QPoint> {
+        if (hwnd == HWND_DESKTOP)
+            return QPoint(p.x, screenGeometry().height() - 1 - p.y);
+        QWidget* w = widgetOf(hwnd);
+        if (!w)
+            return std::nullopt;
+        return w->mapToGlobal(QPoint(p.x, w->height() - 1 - p.y));
+    };
+    auto fromScreen = [](HWND hwnd, QPoint q) -> std::optional<POINTL> {
+        if (hwnd == HWND_DESKTOP)
+            return POINTL{q.x(), screenGeometry().height() - 1 - q.y()};
+        QWidget* w = widgetOf(hwnd);
+        if (!w)
+            return std::nullopt;
+        const QPoint local = w->mapFromGlobal(q);
+        return POINTL{local.x(), w->height() - 1 - local.y()};
+    };
+    if (!points || count < 0)
+        return FALSE;
+    for (LONG i = 0; i < count; ++i) {
+        const auto screen = toScreen(from, points[i]);
+        const auto mapped = screen ? fromScreen(to, *screen) : std::nullopt;
+        if (!mapped)
+            return FALSE;
+        points[i] = *mapped;
+    }
     return TRUE;
 }
 

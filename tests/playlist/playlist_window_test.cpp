@@ -120,7 +120,7 @@ TEST_F(PlaylistWindowTest, TheMenuOpensAtThePointerAndStaysOnTheScreen)
                 shown = menu->geometry();
                 menu->hide();
             });
-            WinSendMsg(hwndList, WM_CONTEXTMENU, 0, MPFROM2SHORT(0, TRUE));  // from the keyboard
+            WinSendMsg(hwndList, WM_CONTEXTMENU, 0, MPFROM2SHORT(0, FALSE));  // from the mouse
             EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
             if (c.atPointer) {
                 EXPECT_EQ(shown.topLeft(), c.pointer);
