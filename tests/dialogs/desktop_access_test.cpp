@@ -1,0 +1,274 @@
+// Keyboard and screen-reader access to every window, and how the dialogs
+// stand to their owner: real key events on the real widgets, and the
+// accessible interfaces a screen reader reads through AT-SPI.
+#include "dialog_fixture.h"
+
+#include "playlist/playlist_store.h"
+#include "resources/texts.h"
+
+#include <QAccessible>
+#include <QListWidget>
+#include <QMenu>
+#include <QWindow>
+#include <QtTest/QTest>
+
+namespace {
+
+constexpr const char* SETTINGS_TITLE = "Settings...";
+constexpr const char* EDITOR_TITLE = "Editing the song database";
+
+// A key pressed and released as the window system delivers it: to the
+// focused widget of the active window.
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "no widget has the focus";
+    QTest::keyClick(focus->window()->windowHandle(), k, modifiers);
+    gui::pump(5);
+}
+
+HWND focusedControl()
+{
+    return pm::hwndOfWidget(QApplication::focusWidget());
+}
+
+// Window ids met by pressing Tab from the focused control until the focus
+// comes back to where it started.
+std::vector<ULONG> tabCycle(HWND dialog)
+{
+    std::vector<ULONG> ids;
+    const HWND start = focusedControl();
+    for (int i = 0; i < 30; ++i) {
+        ids.push_back(WinQueryWindowUShort(focusedControl(), QWS_ID));
+        key(Qt::Key_Tab);
+        if (focusedControl() == start)
+            break;
+    }
+    (void)dialog;
+    return ids;
+}
+
+QAccessibleInterface* accessible(HWND hwnd)
+{
+    return QAccessible::queryAccessibleInterface(gui::widget(hwnd));
+}
+
+std::string accessibleName(HWND hwnd)
+{
+    QAccessibleInterface* a = accessible(hwnd);
+    return a ? a->text(QAccessible::Name).toStdString() : "<none>";
+}
+
+// The ids of the controls a screen reader meets under the window.
+std::vector<ULONG> accessibleChildren(HWND window)
+{
+    std::vector<ULONG> ids;
+    QAccessibleInterface* a = accessible(window);
+    for (int i = 0; a && i < a->childCount(); ++i)
+        if (QAccessibleInterface* child = a->child(i))
+            ids.push_back(WinQueryWindowUShort(pm::hwndOfWidget(qobject_cast<QWidget*>(child->object())), QWS_ID));
+    return ids;
+}
+
+bool contains(const std::vector<ULONG>& ids, ULONG id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+class DesktopAccessTest : public DialogTest {
+protected:
+    void addEntries(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            addEntry("track" + std::to_string(i) + ".mp3", "", dir.path() + "/");
+    }
+};
+
+TEST_F(DesktopAccessTest, MainDialogOpensOnTheListAndTabWalksEveryEnabledControlInTemplateOrder)
+{
+    struct Case {
+        int entries;
+        int selected;
+        std::vector<ULONG> cycle;
+    } cases[] = {
+        {0, -1, {ID_PLAYLISTBOX, ID_SETTINGS, ID_ADDFILES}},
+        {2, 1,
+         {ID_PLAYLISTBOX, ID_PLAYLIST, ID_RANDOMIZE, ID_EDIT, ID_SETTINGS, ID_PLAYFILE, ID_REMOVE,
+          ID_ADDFILES}},
+    };
+    for (const Case& c : cases) {
+        resetState();
+        withMainDialog([&] {
+            gui::waitUntil([] { return QApplication::focusWidget() != nullptr; });
+            EXPECT_EQ(focusedControl(), hwndList) << "the list has the focus at opening";
+            addEntries(c.entries);
+            if (c.selected >= 0)
+                select(c.selected);
+            EXPECT_EQ(tabCycle(hwndMain), c.cycle);
+            // Shift+Tab goes back the same way.
+            key(Qt::Key_Backtab);
+            EXPECT_EQ(WinQueryWindowUShort(focusedControl(), QWS_ID), c.cycle.back());
+        });
+    }
+}
+
+TEST_F(DesktopAccessTest, DeleteInTheListRemovesTheSelectedEntryAsRemoveDoes)
+{
+    withMainDialog([this] {
+        addEntries(3);
+        select(1);
+        gui::widget(hwndList)->setFocus();
+        key(Qt::Key_Delete);
+        EXPECT_EQ(listItems(), (std::vector<std::string>{"track0.mp3", "track2.mp3"}));
+        expectListInStep();
+        // With nothing selected Delete takes nothing away.
+        WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(0), FALSE);
+        playlist.selectedIndex = -1;
+        key(Qt::Key_Delete);
+        EXPECT_EQ(playlist.entryCount, 2);
+    });
+}
+
+TEST_F(DesktopAccessTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheSelectedEntry)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}};
+    withMainDialog([&] {
+        addEntries(5);
+        select(3);
+        auto* list = qobject_cast<QListWidget*>(gui::widget(hwndList));
+        const QRect item = list->visualItemRect(list->item(3));
+        const QPoint entry = list->viewport()->mapToGlobal(item.bottomLeft());
+        // The pointer stands far from the entry.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+        for (const Case& c : cases) {
+            list->setFocus();
+            QRect shown;
+            int menus = 0;
+            gui::when([] { return QApplication::activePopupWidget() != nullptr; }, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                ++menus;
+                shown = menu->geometry();
+                menu->hide();
+            });
+            key(c.key, c.modifiers);
+            gui::pump(30);
+            EXPECT_EQ(menus, 1);
+            EXPECT_LE(std::abs(shown.top() - entry.y()), 2) << shown.y() << " vs " << entry.y();
+            EXPECT_LE(std::abs(shown.left() - entry.x() - item.height() / 2), 2);
+        }
+    });
+}
+
+TEST_F(DesktopAccessTest, OwnedDialogsAreTransientForTheMainDialogModalToItAndReachableByTab)
+{
+    struct Case {
+        ULONG command;
+        const char* title;
+        std::vector<ULONG> cycle;  // from the first control
+    } cases[] = {
+        {ID_SETTINGS, SETTINGS_TITLE,
+         {ID_SETDLG_PATH, ID_SETDLG_PARAMS, ID_SETDLG_OK, ID_SETDLG_SAVE, ID_SETDLG_CANCEL}},
+        {ID_EDIT, EDITOR_TITLE, {ID_SONGDLG_OK, ID_SONGDLG_CANCEL, ID_SONGDLG_ENTRY}},
+    };
+    for (const Case& c : cases) {
+        resetState();
+        withMainDialog([&] {
+            addEntries(1);
+            select(0);
+            withDialog(c.command, c.title, [&](HWND dialog) {
+                QWidget* w = gui::widget(dialog);
+                ASSERT_TRUE(w->windowHandle());
+                EXPECT_EQ(w->windowHandle()->transientParent(), gui::widget(hwndMain)->windowHandle());
+                EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+                EXPECT_FALSE(WinIsWindowEnabled(hwndMain));
+                EXPECT_TRUE(w->isEnabled());
+                EXPECT_FALSE(w->windowIcon().isNull());
+                gui::waitUntil([w] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == w; });
+                EXPECT_EQ(tabCycle(dialog), c.cycle);
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
+            EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+        });
+    }
+}
+
+TEST_F(DesktopAccessTest, ScreenReadersMeetDialogsNamedControlsAndNoEmptyPanels)
+{
+    withMainDialog([this] {
+        QAccessibleInterface* main = accessible(hwndMain);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->role(), QAccessible::Dialog);
+        EXPECT_EQ(accessibleName(hwndMain), "Quaverly v0.5");
+        EXPECT_FALSE(gui::widget(hwndMain)->windowIcon().isNull());
+
+        EXPECT_EQ(accessible(hwndList)->role(), QAccessible::List);
+        EXPECT_EQ(accessibleName(hwndList), "Playlist / files");
+
+        const std::vector<ULONG> children = accessibleChildren(hwndMain);
+        EXPECT_TRUE(contains(children, ID_PLAYLISTGROUP));
+        EXPECT_TRUE(contains(children, ID_PLAYLISTBOX));
+        EXPECT_FALSE(contains(children, ID_STATUSGROUP)) << "a nameless group box is shown";
+        EXPECT_FALSE(contains(children, ID_SELECTIONGROUP)) << "a nameless group box is shown";
+        for (int i = 0; i < main->childCount(); ++i)
+            EXPECT_EQ(main->indexOfChild(main->child(i)), i);
+
+        const HWND status = WinWindowFromID(hwndMain, ID_STATUS);
+        EXPECT_EQ(accessible(status)->role(), QAccessible::StatusBar);
+        EXPECT_EQ(accessibleName(status), IDLE_STATUS_TEXT);
+
+        // The status bar's name follows the status line.
+        setStatusText("Playing: a song");
+        EXPECT_EQ(accessibleName(status), "Playing: a song");
+    });
+}
+
+TEST_F(DesktopAccessTest, FieldsAreNamedAndLabelledByTheTextAboveThem)
+{
+    struct Case {
+        ULONG command;
+        const char* title;
+        ULONG field;
+        ULONG label;  // 0: named by its group box
+        std::string name;
+    } cases[] = {
+        {ID_SETTINGS, SETTINGS_TITLE, ID_SETDLG_PATH, 104, "Player path and executable"},
+        {ID_SETTINGS, SETTINGS_TITLE, ID_SETDLG_PARAMS, 105, "Player parameters"},
+        {ID_EDIT, EDITOR_TITLE, ID_SONGDLG_ENTRY, ID_SONGDLG_CURRENT, ""},
+    };
+    for (const Case& c : cases) {
+        resetState();
+        withMainDialog([&] {
+            addEntries(1);
+            select(0);
+            withDialog(c.command, c.title, [&](HWND dialog) {
+                QAccessibleInterface* d = accessible(dialog);
+                EXPECT_EQ(d->role(), QAccessible::Dialog);
+                EXPECT_EQ(d->text(QAccessible::Name).toStdString(), c.title);
+                const HWND field = WinWindowFromID(dialog, c.field);
+                const HWND label = WinWindowFromID(dialog, c.label);
+                char shown[256];
+                WinQueryWindowText(label, sizeof shown, shown);
+                const std::string expected = c.name.empty() ? QString(shown).simplified().toStdString() : c.name;
+                EXPECT_EQ(accessibleName(field), expected);
+                EXPECT_FALSE(expected.empty());
+                bool labelled = false;
+                for (const auto& [other, relation] : accessible(field)->relations(QAccessible::Label))
+                    labelled = labelled || other->object() == gui::widget(label);
+                EXPECT_TRUE(labelled) << c.field << " is not labelled by " << c.label;
+                // No nameless group box in the tree.
+                for (int i = 0; i < d->childCount(); ++i) {
+                    QAccessibleInterface* child = d->child(i);
+                    if (child->role() == QAccessible::Grouping)
+                        EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty());
+                }
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
+        });
+    }
+}
