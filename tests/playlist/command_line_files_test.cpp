@@ -1,0 +1,74 @@
+// Files named on the command line reach the playlist as dropped files do,
+// once the main dialog is up: song names looked up, the same refusals, and
+// one message for files that cannot be read.
+#include "playlist_gui.h"
+
+#include <filesystem>
+
+using namespace playlist_gui;
+
+namespace {
+
+class CommandLineFilesTest : public MainDialogTest {
+protected:
+    std::string make(const std::string& name)
+    {
+        const std::string path = dir.file("music/" + name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "audio";
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusalsAreTold)
+{
+    writeFile("quaverly.db", "b $(x).mp3\r\nSong B\r\n");
+    const std::string quoted = make("it's \"a\" song.mp3");
+    const std::string dollar = make("b $(x).mp3");
+    const std::string utf8 = make("caf\xc3\xa9 \xe2\x99\xaa.mp3");
+    const std::string lineBreak = make("two\nlines.mp3");
+    const std::string missing = dir.file("music/gone.mp3");
+    const std::string folder = dir.file("music");
+    setStartupFiles({quoted, missing, dollar, folder, lineBreak, utf8});
+    MessageBoxWatcher boxes;
+    withMainDialog([] { gui::pump(50); });
+    EXPECT_EQ(fullPaths(), (std::vector<std::string>{quoted, dollar, utf8}));
+    EXPECT_EQ(playlist.songName[1], "Song B");
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    const std::string& unreadable = boxes.seen()[0].text;
+    EXPECT_NE(unreadable.find("missing or cannot be read"), std::string::npos) << unreadable;
+    EXPECT_NE(unreadable.find(missing), std::string::npos);
+    EXPECT_NE(unreadable.find(folder + "\n"), std::string::npos);
+    EXPECT_NE(boxes.seen()[1].text.find("line break"), std::string::npos) << boxes.seen()[1].text;
+}
+
+TEST_F(CommandLineFilesTest, MoreFilesThanThePlaylistHoldsFillItAndTheRestAreNamed)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 105; ++i)
+        files.push_back(make("t" + std::to_string(i) + ".mp3"));
+    setStartupFiles(files);
+    MessageBoxWatcher boxes;
+    withMainDialog([] {
+        gui::pump(50);
+        EXPECT_TRUE(enabled(ID_PLAYLIST));
+    });
+    EXPECT_EQ(playlist.entryCount, PLAYLIST_CAPACITY);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const std::string& text = boxes.seen()[0].text;
+    EXPECT_NE(text.find("full"), std::string::npos) << text;
+    for (int i = 100; i < 105; ++i)
+        EXPECT_NE(text.find("t" + std::to_string(i) + ".mp3"), std::string::npos) << i;
+    EXPECT_EQ(text.find("t99.mp3"), std::string::npos);
+}
+
+TEST_F(CommandLineFilesTest, WithoutFilesTheListStartsEmptyAndNothingIsShown)
+{
+    setStartupFiles({});
+    MessageBoxWatcher boxes;
+    withMainDialog([] { gui::pump(30); });
+    EXPECT_EQ(playlist.entryCount, 0);
+    EXPECT_TRUE(boxes.seen().empty());
+}
