@@ -131,25 +131,20 @@ void keepInsideAvailableArea(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    // The frame the window manager adds: known once the window is shown,
-    // before that the title bar's height as the style draws it.
-    QMargins frame(0, 0, 0, 0);
-    if (window->isVisible()) {
-        const QRect outer = window->frameGeometry(), inner = window->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    } else if (!(window->windowFlags() & Qt::FramelessWindowHint)) {
-        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    // move() places the frame's corner, shown or not. The frame's size is
+    // known once the window manager has framed the window; before that, the
+    // title bar as the style draws it and a thin border are allowed for.
+    QSize outer = window->frameGeometry().size();
+    if (outer == window->size() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+        const int border = 4;
+        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        outer += QSize(2 * border, title + 2 * border);
     }
-    // move() places the frame's corner for a shown window, the inner one before.
-    const QPoint corner = window->isVisible() ? window->frameGeometry().topLeft() : window->pos();
-    const QSize outer = window->size().grownBy(frame);
-    const int offsetX = window->isVisible() ? 0 : frame.left();
-    const int offsetY = window->isVisible() ? 0 : frame.top();
-    int x = corner.x() - offsetX, y = corner.y() - offsetY;  // the outer corner
-    x = std::max(area.left(), std::min(x, area.right() + 1 - outer.width()));
-    y = std::max(area.top(), std::min(y, area.bottom() + 1 - outer.height()));
-    window->move(x + offsetX, y + offsetY);
+    const QPoint corner = window->pos();
+    const int x = std::max(area.left(), std::min(corner.x(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != corner)
+        window->move(x, y);
 }
 
 void moveToFrontOfTabChain(QWidget* child)

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 
 namespace {
 
@@ -16,14 +15,10 @@ QRect availableArea()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// The window with the title bar the style draws above it, while no window
-// manager has framed it.
+// The window with its frame; without a window manager there is none.
 QRect outerRect(QWidget* window)
 {
-    QRect r = window->frameGeometry();
-    if (r == window->geometry() && !(window->windowFlags() & Qt::FramelessWindowHint))
-        r.setTop(r.top() - window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-    return r;
+    return window->frameGeometry();
 }
 
 }  // namespace

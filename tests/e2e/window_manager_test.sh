@@ -1,0 +1,82 @@
+#!/bin/sh
+# Quaverly under a window manager (openbox on Xvfb, 1366 x 768) with a 40-pixel
+# panel at the bottom, started as its desktop entry starts it:
+# - its files are kept in $XDG_DATA_HOME/quaverly, not in the directory it
+#   was started in;
+# - the main dialog stands inside the area the panel leaves, title bar
+#   included, and carries an icon;
+# - from the keyboard alone (Tab to Settings..., Space) the settings dialog
+#   opens, transient for the main dialog and modal; clicking the main dialog
+#   leaves the settings dialog above it.
+quaverly=$1
+for tool in Xvfb xdotool xprop xwininfo openbox; do
+    command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+
+dir=$(mktemp -d)
+trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+xvfb=$!
+for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$dir/display")
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+
+# The panel: 40 pixels at the bottom that the window manager keeps free, as
+# it does for a panel's strut.
+[ -r /etc/xdg/openbox/rc.xml ] || { echo "no openbox configuration"; exit 77; }
+sed 's|<bottom>0</bottom>|<bottom>40</bottom>|' /etc/xdg/openbox/rc.xml >"$dir/rc.xml"
+openbox --sm-disable --config-file "$dir/rc.xml" >/dev/null 2>&1 &
+wm=$!
+for i in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 728$' && break; sleep 0.05; done
+xprop -root _NET_WORKAREA | grep -q ', 728$' || { echo "the window manager keeps no work area"; exit 77; }
+
+# As the desktop entry starts it: the logo is off in the data folder's settings.
+mkdir -p "$XDG_DATA_HOME/quaverly"
+printf 'mpg123\r\n\r\n0\r\n' >"$XDG_DATA_HOME/quaverly/quaverly.ini"
+(cd "$HOME" && exec "$quaverly" --desktop-launch) 2>"$dir/stderr" &
+app=$!
+main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quaverly v0.5$' | head -1)
+[ -n "$main" ] || fail "no main dialog (with the logo shown, the data folder was not used)"
+[ "$(readlink /proc/$app/cwd)" = "$XDG_DATA_HOME/quaverly" ] || fail "works in $(readlink /proc/$app/cwd)"
+# (The toolkit's font cache may appear as .cache; Quaverly's own files may not.)
+[ -z "$(ls "$HOME")" ] || fail "files left in the start directory: $(ls "$HOME")"
+
+sleep 0.5
+# The client area's place on the screen, as the X server has it.
+info=$(xwininfo -id "$main")
+Y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
+X=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
+WIDTH=$(echo "$info" | sed -n 's/.*Width: *//p')
+HEIGHT=$(echo "$info" | sed -n 's/.*Height: *//p')
+extents=$(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //')
+top=$(echo "$extents" | cut -d, -f3 | tr -d ' ')
+bottom=$(echo "$extents" | cut -d, -f4 | tr -d ' ')
+echo "main dialog at $X,$Y size ${WIDTH}x$HEIGHT, frame extents $extents"
+[ $((Y - ${top:-0})) -ge 0 ] || fail "title bar above the screen"
+[ $((Y + HEIGHT + ${bottom:-0})) -le 728 ] || fail "the panel covers the main dialog's bottom"
+xprop -id "$main" _NET_WM_ICON | grep -q '= ' || fail "the main dialog has no icon"
+
+# The keyboard alone: the list has the focus, Tab reaches Settings...
+xdotool windowactivate --sync "$main" 2>/dev/null
+xdotool key Tab space
+settings=$(timeout 10 xdotool search --sync --onlyvisible --name '^Settings[.][.][.]$' | head -1)
+[ -n "$settings" ] || fail "Tab and Space did not open the settings dialog"
+xprop -id "$settings" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$main")" ||
+    fail "settings not transient for the main dialog: $(xprop -id "$settings" WM_TRANSIENT_FOR)"
+xprop -id "$settings" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "settings dialog not modal"
+
+# A click on the main dialog leaves the settings dialog above it.
+xdotool mousemove --window "$main" 20 20 click 1
+sleep 0.5
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',')
+below=""; order=""
+for id in $stacking; do
+    [ $((id)) -eq $((main)) ] && order="${order}m"
+    [ $((id)) -eq $((settings)) ] && order="${order}s"
+done
+[ "$order" = "ms" ] || fail "stacking order $order (m main, s settings; bottom first)"
+kill -0 $app || fail "Quaverly ended"
+echo PASS
