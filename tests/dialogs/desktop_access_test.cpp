@@ -264,8 +264,9 @@ TEST_F(DesktopAccessTest, FieldsAreNamedAndLabelledByTheTextAboveThem)
                 // No nameless group box in the tree.
                 for (int i = 0; i < d->childCount(); ++i) {
                     QAccessibleInterface* child = d->child(i);
-                    if (child->role() == QAccessible::Grouping)
+                    if (child->role() == QAccessible::Grouping) {
                         EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty());
+                    }
                 }
                 WinDismissDlg(dialog, DID_CANCEL);
             });

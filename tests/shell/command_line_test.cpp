@@ -45,8 +45,9 @@ TEST(CommandLineTest, OptionsAndFiles)
         const std::string first = c.args.empty() ? "" : c.args[0];
         EXPECT_EQ(line.action, c.action) << first;
         EXPECT_EQ(line.desktopLaunch, c.desktop) << first;
-        if (c.action == A::Run)
+        if (c.action == A::Run) {
             EXPECT_EQ(line.files, c.files) << first;
+        }
         if (c.action == A::Error) {
             EXPECT_NE(line.error.find("'" + first + "'"), std::string::npos) << line.error;
             EXPECT_EQ(line.error.find('\n'), std::string::npos);
