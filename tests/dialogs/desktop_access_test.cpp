@@ -84,6 +84,19 @@ protected:
         for (int i = 0; i < n; ++i)
             addEntry("track" + std::to_string(i) + ".mp3", "", dir.path() + "/");
     }
+
+    // Opens the dialog from a main dialog with one selected entry and runs
+    // step in it; step closes it.
+    void withOwnedDialog(ULONG command, const char* title, const std::function<void(HWND)>& step)
+    {
+        resetState();
+        withMainDialog([&] {
+            addEntries(1);
+            select(0);
+            withDialog(command, title, step);
+            EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+        });
+    }
 };
 
 TEST_F(DesktopAccessTest, MainDialogOpensOnTheListAndTabWalksEveryEnabledControlInTemplateOrder)
@@ -177,23 +190,17 @@ TEST_F(DesktopAccessTest, OwnedDialogsAreTransientForTheMainDialogModalToItAndRe
         {ID_EDIT, EDITOR_TITLE, {ID_SONGDLG_OK, ID_SONGDLG_CANCEL, ID_SONGDLG_ENTRY}},
     };
     for (const Case& c : cases) {
-        resetState();
-        withMainDialog([&] {
-            addEntries(1);
-            select(0);
-            withDialog(c.command, c.title, [&](HWND dialog) {
-                QWidget* w = gui::widget(dialog);
-                ASSERT_TRUE(w->windowHandle());
-                EXPECT_EQ(w->windowHandle()->transientParent(), gui::widget(hwndMain)->windowHandle());
-                EXPECT_EQ(w->windowModality(), Qt::WindowModal);
-                EXPECT_FALSE(WinIsWindowEnabled(hwndMain));
-                EXPECT_TRUE(w->isEnabled());
-                EXPECT_FALSE(w->windowIcon().isNull());
-                gui::waitUntil([w] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == w; });
-                EXPECT_EQ(tabCycle(dialog), c.cycle);
-                WinDismissDlg(dialog, DID_CANCEL);
-            });
-            EXPECT_TRUE(WinIsWindowEnabled(hwndMain));
+        withOwnedDialog(c.command, c.title, [&](HWND dialog) {
+            QWidget* w = gui::widget(dialog);
+            ASSERT_TRUE(w->windowHandle());
+            EXPECT_EQ(w->windowHandle()->transientParent(), gui::widget(hwndMain)->windowHandle());
+            EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+            EXPECT_FALSE(WinIsWindowEnabled(hwndMain));
+            EXPECT_TRUE(w->isEnabled());
+            EXPECT_FALSE(w->windowIcon().isNull());
+            gui::waitUntil([w] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == w; });
+            EXPECT_EQ(tabCycle(dialog), c.cycle);
+            WinDismissDlg(dialog, DID_CANCEL);
         });
     }
 }
@@ -242,34 +249,29 @@ TEST_F(DesktopAccessTest, FieldsAreNamedAndLabelledByTheTextAboveThem)
         {ID_EDIT, EDITOR_TITLE, ID_SONGDLG_ENTRY, ID_SONGDLG_CURRENT, ""},
     };
     for (const Case& c : cases) {
-        resetState();
-        withMainDialog([&] {
-            addEntries(1);
-            select(0);
-            withDialog(c.command, c.title, [&](HWND dialog) {
-                QAccessibleInterface* d = accessible(dialog);
-                EXPECT_EQ(d->role(), QAccessible::Dialog);
-                EXPECT_EQ(d->text(QAccessible::Name).toStdString(), c.title);
-                const HWND field = WinWindowFromID(dialog, c.field);
-                const HWND label = WinWindowFromID(dialog, c.label);
-                char shown[256];
-                WinQueryWindowText(label, sizeof shown, shown);
-                const std::string expected = c.name.empty() ? QString(shown).simplified().toStdString() : c.name;
-                EXPECT_EQ(accessibleName(field), expected);
-                EXPECT_FALSE(expected.empty());
-                bool labelled = false;
-                for (const auto& [other, relation] : accessible(field)->relations(QAccessible::Label))
-                    labelled = labelled || other->object() == gui::widget(label);
-                EXPECT_TRUE(labelled) << c.field << " is not labelled by " << c.label;
-                // No nameless group box in the tree.
-                for (int i = 0; i < d->childCount(); ++i) {
-                    QAccessibleInterface* child = d->child(i);
-                    if (child->role() == QAccessible::Grouping) {
-                        EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty());
-                    }
+        withOwnedDialog(c.command, c.title, [&](HWND dialog) {
+            QAccessibleInterface* d = accessible(dialog);
+            EXPECT_EQ(d->role(), QAccessible::Dialog);
+            EXPECT_EQ(d->text(QAccessible::Name).toStdString(), c.title);
+            const HWND field = WinWindowFromID(dialog, c.field);
+            const HWND label = WinWindowFromID(dialog, c.label);
+            char shown[256];
+            WinQueryWindowText(label, sizeof shown, shown);
+            const std::string expected = c.name.empty() ? QString(shown).simplified().toStdString() : c.name;
+            EXPECT_EQ(accessibleName(field), expected);
+            EXPECT_FALSE(expected.empty());
+            bool labelled = false;
+            for (const auto& [other, relation] : accessible(field)->relations(QAccessible::Label))
+                labelled = labelled || other->object() == gui::widget(label);
+            EXPECT_TRUE(labelled) << c.field << " is not labelled by " << c.label;
+            // No nameless group box in the tree.
+            for (int i = 0; i < d->childCount(); ++i) {
+                QAccessibleInterface* child = d->child(i);
+                if (child->role() == QAccessible::Grouping) {
+                    EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty());
                 }
-                WinDismissDlg(dialog, DID_CANCEL);
-            });
+            }
+            WinDismissDlg(dialog, DID_CANCEL);
         });
     }
 }
