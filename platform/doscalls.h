@@ -54,7 +54,6 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 // ---- Files ----------------------------------------------------------------
 
 APIRET DosDelete(const char* fileName);
-APIRET DosMove(const char* oldName, const char* newName);
 
 // ---- Queues (process-local, FIFO) ------------------------------------------
 

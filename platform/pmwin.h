@@ -182,13 +182,8 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
 // Any thread.
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 
-constexpr ULONG QW_PARENT = 5;
-constexpr ULONG QW_OWNER = 6;
-HWND WinQueryWindow(HWND hwnd, LONG code);
 // Any thread.
 HWND WinWindowFromID(HWND parent, ULONG id);
-USHORT WinQueryWindowUShort(HWND hwnd, LONG index);  // QWS_ID
-constexpr LONG QWS_ID = -1;
 
 // Any thread.
 BOOL WinSetWindowText(HWND hwnd, const char* text);
@@ -200,10 +195,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 BOOL WinIsWindowEnabled(HWND hwnd);
 // Any thread.
 BOOL WinIsWindowVisible(HWND hwnd);
-// Any thread.
-BOOL WinShowWindow(HWND hwnd, BOOL show);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
 constexpr ULONG SWP_SIZE = 0x0001;
 constexpr ULONG SWP_MOVE = 0x0002;
@@ -226,7 +218,6 @@ struct SWP {
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
 // Any thread.
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect);
 
 constexpr LONG SV_CXSCREEN = 20;
 constexpr LONG SV_CYSCREEN = 21;
@@ -243,17 +234,14 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count);
 // Restarting an id that runs for the window starts its full period again.
 // Any thread.
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
-BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // ---- Painting and bitmaps -------------------------------------------------------------
 constexpr LONG CLR_BACKGROUND = 0;
-constexpr LONG CLR_BLACK = -1;
 constexpr ULONG DBM_NORMAL = 0;
 
 // Valid only while the window handles WM_PAINT.
 HPS WinBeginPaint(HWND hwnd, HPS ps, RECTL* update);
 BOOL WinEndPaint(HPS ps);
-BOOL WinFillRect(HPS ps, const RECTL* rect, LONG color);
 // Loads a bitmap resource (OS/2 2.0 bitmap format) at its own size.
 HBITMAP GpiLoadBitmap(HPS ps, HMODULE module, ULONG id, LONG cx, LONG cy);
 BOOL GpiDeleteBitmap(HBITMAP bitmap);
@@ -287,13 +275,7 @@ ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, char* buffer);
 
 // ---- Presentation parameters --------------------------------------------------------------
 constexpr ULONG PP_FOREGROUNDCOLOR = 1;
-constexpr ULONG PP_BACKGROUNDCOLOR = 3;
-constexpr ULONG PP_FONTNAMESIZE = 15;
-// value: for PP_FONTNAMESIZE a text "size.Face[ Bold][ Italic]" with its
-// terminator; for colours a 4-byte RGB value.
-BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value);
-ULONG WinQueryPresParam(HWND hwnd, ULONG id, ULONG id2, ULONG* foundId, ULONG size, void* value,
-                        ULONG options);
+constexpr ULONG PP_FONTNAMESIZE = 15;  // a text "size.Face[ Bold][ Italic]"
 
 // ---- Workplace: the user profile --------------------------------------------------------------
 // Writes the window's position, size and fonts under the application and key

@@ -99,8 +99,3 @@ APIRET DosDelete(const char* fileName)
     return ::unlink(fileName) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
 }
 
-APIRET DosMove(const char* oldName, const char* newName)
-{
-    // rename(2) replaces an existing target atomically.
-    return std::rename(oldName, newName) == 0 ? NO_ERROR : ERROR_ACCESS_DENIED;
-}

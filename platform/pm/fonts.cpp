@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QPalette>
 
-#include <cstring>
 
 namespace pm {
 
@@ -94,47 +93,3 @@ void applyForeground(Window& window, ULONG rgb)
 }
 
 }  // namespace pm
-
-using namespace pm;
-
-BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, const void* value)
-{
-    auto w = findWindow(hwnd);
-    if (!w || !value)
-        return FALSE;
-    if (id == PP_FONTNAMESIZE) {
-        const char* text = static_cast<const char*>(value);
-        applyPresentationFont(*w, std::string(text, strnlen(text, size)));
-        return TRUE;
-    }
-    if (id == PP_FOREGROUNDCOLOR && size >= 4) {
-        ULONG rgb;
-        std::memcpy(&rgb, value, 4);
-        applyForeground(*w, rgb);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-ULONG WinQueryPresParam(HWND hwnd, ULONG id, ULONG, ULONG* foundId, ULONG size, void* value,
-                        ULONG)
-{
-    auto w = findWindow(hwnd);
-    if (!w || !value)
-        return 0;
-    if (id == PP_FONTNAMESIZE && !w->font.empty()) {
-        size_t n = std::min<size_t>(w->font.size() + 1, size);
-        std::memcpy(value, w->font.c_str(), n);
-        if (foundId)
-            *foundId = id;
-        return ULONG(n);
-    }
-    if (id == PP_FOREGROUNDCOLOR && w->foreground && size >= 4) {
-        ULONG rgb = *w->foreground;
-        std::memcpy(value, &rgb, 4);
-        if (foundId)
-            *foundId = id;
-        return 4;
-    }
-    return 0;
-}

@@ -44,19 +44,6 @@ BOOL WinEndPaint(HPS ps)
     return findWindow(ps) ? TRUE : FALSE;
 }
 
-BOOL WinFillRect(HPS ps, const RECTL* rect, LONG color)
-{
-    int height = 0;
-    QPainter* painter = painterOf(ps, &height);
-    if (!painter || !rect)
-        return FALSE;
-    QColor fill = color == CLR_BLACK ? QColor(Qt::black) : painter->device() ? QColor(Qt::white) : QColor();
-    painter->fillRect(QRect(rect->xLeft, height - rect->yTop, rect->xRight - rect->xLeft,
-                            rect->yTop - rect->yBottom),
-                      fill);
-    return TRUE;
-}
-
 HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG id, LONG, LONG)
 {
     std::optional<DecodedBitmap> decoded = decodeOs2Bitmap(findBitmapResource(id));

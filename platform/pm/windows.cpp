@@ -316,18 +316,6 @@ BOOL WinIsWindow(HAB, HWND hwnd)
     return findWindow(hwnd) ? TRUE : FALSE;
 }
 
-HWND WinQueryWindow(HWND hwnd, LONG code)
-{
-    auto w = findWindow(hwnd);
-    if (!w)
-        return 0;
-    if (code == LONG(QW_PARENT))
-        return w->parent;
-    if (code == LONG(QW_OWNER))
-        return w->owner;
-    return 0;
-}
-
 HWND WinWindowFromID(HWND parent, ULONG id)
 {
     std::lock_guard lock(g_windowLock);
@@ -335,12 +323,6 @@ HWND WinWindowFromID(HWND parent, ULONG id)
         if (w->parent == parent && w->id == id)
             return h;
     return 0;
-}
-
-USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
-{
-    auto w = findWindow(hwnd);
-    return (w && index == QWS_ID) ? w->id : 0;
 }
 
 BOOL WinSetWindowText(HWND hwnd, const char* text)
@@ -402,11 +384,6 @@ BOOL WinIsWindowVisible(HWND hwnd)
     return withWidget(hwnd, [](QWidget* w) { return w->isVisible(); });
 }
 
-BOOL WinShowWindow(HWND hwnd, BOOL show)
-{
-    return withWidget(hwnd, [show](QWidget* w) { w->setVisible(show != FALSE); return true; });
-}
-
 BOOL WinSetFocus(HWND, HWND hwnd)
 {
     // A window not shown yet gets the focus when its top-level window does.
@@ -414,15 +391,6 @@ BOOL WinSetFocus(HWND, HWND hwnd)
         w->setFocus(Qt::OtherFocusReason);
         return true;
     });
-}
-
-BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL)
-{
-    QWidget* widget = widgetOf(hwnd);
-    if (!widget)
-        return FALSE;
-    widget->update();
-    return TRUE;
 }
 
 namespace {
@@ -498,15 +466,6 @@ BOOL queryWindowPosHere(HWND hwnd, SWP* swp)
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
 {
     return onWindowThread(hwnd, [=] { return queryWindowPosHere(hwnd, swp); });
-}
-
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
-{
-    QWidget* widget = widgetOf(hwnd);
-    if (!widget || !rect)
-        return FALSE;
-    *rect = RECTL{0, 0, widget->width(), widget->height()};
-    return TRUE;
 }
 
 LONG WinQuerySysValue(HWND, LONG index)
@@ -587,14 +546,3 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
     return onWindowThread(hwnd, [=] { return startTimerHere(hwnd, id, milliseconds); });
 }
 
-BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
-{
-    auto w = findWindow(hwnd);
-    if (!w)
-        return FALSE;
-    auto it = w->timers.find(id);
-    if (it == w->timers.end())
-        return FALSE;
-    it->second->stop();
-    return TRUE;
-}

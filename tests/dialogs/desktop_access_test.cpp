@@ -32,6 +32,13 @@ HWND focusedControl()
     return pm::hwndOfWidget(QApplication::focusWidget());
 }
 
+// The control's window id, 0 for no window.
+ULONG controlId(HWND hwnd)
+{
+    auto w = pm::findWindow(hwnd);
+    return w ? w->id : 0;
+}
+
 // Window ids met by pressing Tab from the focused control until the focus
 // comes back to where it started.
 std::vector<ULONG> tabCycle(HWND dialog)
@@ -39,7 +46,7 @@ std::vector<ULONG> tabCycle(HWND dialog)
     std::vector<ULONG> ids;
     const HWND start = focusedControl();
     for (int i = 0; i < 30; ++i) {
-        ids.push_back(WinQueryWindowUShort(focusedControl(), QWS_ID));
+        ids.push_back(controlId(focusedControl()));
         key(Qt::Key_Tab);
         if (focusedControl() == start)
             break;
@@ -66,7 +73,7 @@ std::vector<ULONG> accessibleChildren(HWND window)
     QAccessibleInterface* a = accessible(window);
     for (int i = 0; a && i < a->childCount(); ++i)
         if (QAccessibleInterface* child = a->child(i))
-            ids.push_back(WinQueryWindowUShort(pm::hwndOfWidget(qobject_cast<QWidget*>(child->object())), QWS_ID));
+            ids.push_back(controlId(pm::hwndOfWidget(qobject_cast<QWidget*>(child->object()))));
     return ids;
 }
 
@@ -122,7 +129,7 @@ TEST_F(DesktopAccessTest, MainDialogOpensOnTheListAndTabWalksEveryEnabledControl
             EXPECT_EQ(tabCycle(hwndMain), c.cycle);
             // Shift+Tab goes back the same way.
             key(Qt::Key_Backtab);
-            EXPECT_EQ(WinQueryWindowUShort(focusedControl(), QWS_ID), c.cycle.back());
+            EXPECT_EQ(controlId(focusedControl()), c.cycle.back());
         });
     }
 }
