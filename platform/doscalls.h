@@ -124,14 +124,28 @@ struct SESSIONENDNOTICE {
 };
 
 // Starts PgmName with "-c" and the rest of PgmInputs as its arguments, in a
-// session and process group of its own, standard streams on /dev/null, with
-// the inherited environment. When it ends, however, one SESSIONENDNOTICE
-// naming the session goes onto the queue named by TermQ.
+// session and process group of its own (led by the shell, whose pid is
+// returned), standard streams on /dev/null, with the inherited environment,
+// under a supervisor process that outlives Quaverly long enough to stop the
+// session however Quaverly ends. When the session has ended as a whole (the
+// shell, and whatever it started, which is stopped as at DosStopSession once
+// the shell has ended), one SESSIONENDNOTICE naming the session, with the
+// shell's end, goes onto the queue named by TermQ.
 APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid);
 
-// Ends the session's whole process group (SIGTERM, then SIGKILL after a short
-// grace). Fails and changes nothing for a session that has ended already.
+// Ends the session's whole process group: SIGTERM to the group (the player
+// itself receives it), SIGCONT so a paused player can act on it, up to 300 ms
+// for the group to end, then SIGKILL for whatever is left. Returns once the
+// session has ended. Fails and changes nothing for a session that has ended.
 APIRET DosStopSession(ULONG scope, ULONG sessionId);
 
-// Stops every session still running and reaps them; called as the program ends.
+// SIGSTOP to the session's whole process group, a moment after the call;
+// ERROR_SMG_INVALID_SESSION_ID for a session that has ended.
+APIRET DosPauseSession(ULONG sessionId);
+
+// SIGCONT to the session's whole process group; the same failure rule.
+APIRET DosResumeSession(ULONG sessionId);
+
+// Stops every session still running as DosStopSession does, all at once,
+// and reaps them; called as the program ends.
 void DosStopAllSessions();

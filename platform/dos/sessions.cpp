@@ -1,16 +1,21 @@
-// Player sessions: a command run by the command processor as a child in a
-// session and process group of its own, stopped as a whole group, and
-// reported on its termination queue when it ends.
+// Player sessions: a command run by the command processor in a session and
+// process group of its own, under a supervisor process of its own (see
+// session_protocol.h), stopped as a whole and reported on its termination
+// queue when it has ended as a whole.
 //
-// Each session has one waiter thread. It forks the child itself, so the
-// child's parent-death signal is tied to a thread that lives exactly as long
-// as the child (a thread-bound signal would otherwise kill the player when
-// the thread that started it ends). The waiter then blocks until the child
-// ends, marks the session ended while the child is still an unreaped zombie
-// (so its process group id cannot be reused while Stop may signal it), reaps
-// it and writes the end notice.
+// Quaverly never signals a player's group itself: only the supervisor,
+// which is the shell's parent and keeps it unreaped while it signals the
+// group, knows for certain that the group id is still the session's. Quaverly
+// asks through the control pipe, and the pipe's end of file (Quaverly gone,
+// whatever way it ended, SIGKILL and a lost display included) makes the
+// supervisor stop the session by itself.
+//
+// Each session has one waiter thread: it starts the supervisor, hands the
+// start's result to DosStartSession, then blocks on the status pipe until the
+// session has ended, reaps the supervisor and writes the end notice.
 #include "platform/doscalls.h"
 #include "platform/dos/kernel.h"
+#include "platform/dos/supervisor_spawn.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,38 +23,39 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <string_view>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace dos;
 
 namespace {
 
-constexpr auto STOP_GRACE = std::chrono::milliseconds(300);
-constexpr auto STOP_ALL_BOUND = std::chrono::seconds(2);
+// How long Quaverly waits for a supervisor to report a stopped session's
+// end before it gives up on the supervisor: its own grace and some room.
+constexpr auto SUPERVISOR_BOUND =
+    std::chrono::milliseconds(supervisor::STOP_GRACE_MS) + std::chrono::milliseconds(1700);
 
 struct Session {
     USHORT id = 0;
     HQUEUE termQueue = 0;      // 0: nobody is told of the end
-    pid_t pid = 0;             // the leader, also the process group id
+    pid_t pid = 0;             // the shell: session leader and process group id
+    pid_t supervisor = 0;
+    int control = -1;          // kernelLock(): write end of the control pipe; -1 once ended
     bool started = false;      // kernelLock(): the start has returned the id
-    bool ended = false;        // kernelLock(): the leader has ended (maybe not reaped)
-    bool stopRequested = false;  // kernelLock(): the group is killed again at the end
+    bool ended = false;        // kernelLock(): the whole session has ended and is reaped
 };
 
 // kernelLock(): every session started and not yet reaped.
 std::map<USHORT, std::shared_ptr<Session>> g_sessions;
 USHORT g_lastSessionId = 0;
-// Signalled with kernelLock() when a leader ends or a session is reaped.
+// Signalled with kernelLock() when a session has ended.
 std::condition_variable g_sessionChanged;
 
 // The start's hand-over between DosStartSession and the waiter thread.
@@ -85,66 +91,40 @@ USHORT allocateSessionIdLocked()
     return 0;
 }
 
-int retryEintr(auto call)
-{
-    int rc;
-    do
-        rc = call();
-    while (rc == -1 && errno == EINTR);
-    return rc;
-}
-
-// In the forked child: only async-signal-safe calls from here to exec.
-[[noreturn]] void runChild(const char* const argv[], int devNull, int errorPipe, pid_t parent)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);  // the parent died before the signal was armed
-    setsid();
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP)
-            signal(sig, SIG_DFL);  // no ignored signal reaches the player
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    // Nothing else of ours reaches the player, even a descriptor opened
-    // elsewhere without close-on-exec.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execv(argv[0], const_cast<char* const*>(argv));
-    int error = errno;
-    ssize_t ignored = write(errorPipe, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-}
-
-// Last resort for a crash: the process groups of live players, killed from
-// a fatal signal's handler so no player outlives a Quaverly that crashed.
-// (A normal end, or a termination signal, stops them through
-// DosStopAllSessions.) Slots are plain atomics, safe to read in a handler.
-constexpr int LIVE_GROUP_SLOTS = 64;
-std::atomic<pid_t> g_liveGroups[LIVE_GROUP_SLOTS];
+// The control pipes of live sessions, for a fatal signal's handler: it asks
+// every supervisor to stop its session at once, so the players end even
+// while the dying process is still writing a core dump. Plain atomics, safe
+// to read in a handler.
+constexpr int LIVE_SLOTS = 64;
+std::atomic<int> g_liveControls[LIVE_SLOTS];
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_previousActions[std::size(FATAL_SIGNALS)];
 
 void onFatalSignal(int sig)
 {
-    for (auto& slot : g_liveGroups)
-        if (pid_t group = slot.load(); group > 0)
-            kill(-group, SIGKILL);
-    // The previous handler, or the default action, takes the signal when
-    // the faulting instruction runs again or abort() raises it again.
+    const char stop = supervisor::STOP;
+    for (auto& slot : g_liveControls)
+        if (int fd = slot.load(); fd >= 0) {
+            ssize_t ignored = write(fd, &stop, 1);
+            (void)ignored;
+        }
+    // The signal ends the process whether a fault raised it or someone sent
+    // it: the previous action (by default the process's end) takes it as
+    // soon as this handler returns, for the signal is raised again now
+    // while it is blocked here. A fault would otherwise end only when the
+    // faulting instruction ran again, and a sent signal never would.
     for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
         if (FATAL_SIGNALS[i] == sig)
             sigaction(sig, &g_previousActions[i], nullptr);
+    raise(sig);
 }
 
 void installCrashCleanup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        for (auto& slot : g_liveControls)
+            slot = -1;
         struct sigaction action {};
         action.sa_handler = onFatalSignal;
         sigemptyset(&action.sa_mask);
@@ -153,74 +133,29 @@ void installCrashCleanup()
     });
 }
 
-void rememberLiveGroup(pid_t group)
+void rememberControl(int fd)
 {
-    for (auto& slot : g_liveGroups) {
-        pid_t empty = 0;
-        if (slot.compare_exchange_strong(empty, group))
+    for (auto& slot : g_liveControls) {
+        int empty = -1;
+        if (slot.compare_exchange_strong(empty, fd))
             return;
     }
 }
 
-void forgetLiveGroup(pid_t group)
+void forgetControl(int fd)
 {
-    for (auto& slot : g_liveGroups) {
-        pid_t expected = group;
-        if (slot.compare_exchange_strong(expected, 0))
+    for (auto& slot : g_liveControls) {
+        int expected = fd;
+        if (slot.compare_exchange_strong(expected, -1))
             return;
     }
 }
 
-// Forks and execs the child; returns its pid, or -1 when the start failed.
-pid_t spawn(const Launch& launch)
+USHORT resultOf(int code, int status)
 {
-    const char* argv[] = {launch.program.c_str(), "-c", launch.command.c_str(), nullptr};
-    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0 && devNull <= 2) {
-        // dup2 onto itself would keep close-on-exec set; move it above 2.
-        int moved = fcntl(devNull, F_DUPFD_CLOEXEC, 3);
-        close(devNull);
-        devNull = moved;
-    }
-    if (devNull < 0)
-        return -1;
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        close(devNull);
-        return -1;
-    }
-    // Block signals across the fork so no handler of ours runs in the child
-    // before its dispositions are reset.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0)
-        runChild(argv, devNull, errorPipe[1], parent);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    close(errorPipe[1]);
-    close(devNull);
-    if (pid < 0) {
-        close(errorPipe[0]);
-        return -1;
-    }
-    int execError = 0;
-    ssize_t got = retryEintr([&] { return int(read(errorPipe[0], &execError, sizeof execError)); });
-    close(errorPipe[0]);
-    if (got > 0) {
-        // exec failed: reap the child here; it never becomes a session.
-        retryEintr([&] { return int(waitpid(pid, nullptr, 0)); });
-        return -1;
-    }
-    return pid;
-}
-
-USHORT resultOf(const siginfo_t& info)
-{
-    if (info.si_code == CLD_EXITED)
-        return USHORT(info.si_status);
-    return USHORT(128 + info.si_status);
+    if (code == CLD_EXITED)
+        return USHORT(status);
+    return USHORT(128 + status);
 }
 
 void tellEnd(const Session& session, USHORT result)
@@ -237,58 +172,119 @@ void tellEnd(const Session& session, USHORT result)
         DosFreeMem(data);
 }
 
+void reportStart(Launch& launch, APIRET result)
+{
+    {
+        std::lock_guard lock(launch.mutex);
+        launch.result = result;
+        launch.reported = true;
+    }
+    launch.cv.notify_all();
+}
+
+void waitForExit(pid_t pid)
+{
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 void waiterThread(std::shared_ptr<Session> session, std::shared_ptr<Launch> launch)
 {
-    pid_t pid = spawn(*launch);
-    {
-        std::lock_guard lock(kernelLock());
-        session->pid = pid > 0 ? pid : 0;
-    }
-    {
-        std::lock_guard lock(launch->mutex);
-        launch->result = pid > 0 ? NO_ERROR : ERROR_SMG_START_FAILED;
-        launch->reported = true;
-    }
-    launch->cv.notify_all();
-    if (pid <= 0)
+    SupervisorProcess supervisor;
+    supervisor::Report report;
+    if (!startSupervisor(launch->program, launch->command, supervisor)) {
+        reportStart(*launch, ERROR_SMG_START_FAILED);
         return;
-    rememberLiveGroup(pid);
+    }
+    if (!readReport(supervisor.status, report) || report.kind != supervisor::STARTED) {
+        // The shell could not be run: the supervisor has ended already.
+        close(supervisor.control);
+        close(supervisor.status);
+        waitForExit(supervisor.pid);
+        reportStart(*launch, ERROR_SMG_START_FAILED);
+        return;
+    }
+    {
+        std::lock_guard lock(kernelLock());
+        session->pid = pid_t(report.value);
+        session->supervisor = supervisor.pid;
+        session->control = supervisor.control;
+        rememberControl(supervisor.control);
+    }
+    reportStart(*launch, NO_ERROR);
 
-    // Wait for the end without reaping: the zombie keeps the group id ours.
-    siginfo_t info{};
-    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    USHORT result;
+    if (readReport(supervisor.status, report) && report.kind == supervisor::ENDED) {
+        result = resultOf(report.value, report.detail);
+    } else {
+        // The supervisor was killed from outside before the session ended.
+        // Its shell, if it still runs, is orphaned: end its group (the
+        // best that can be done without its parent), and report a kill.
+        kill(-session->pid, SIGKILL);
+        result = USHORT(128 + SIGKILL);
     }
+    close(supervisor.status);
+    waitForExit(supervisor.pid);
     {
         std::lock_guard lock(kernelLock());
+        forgetControl(session->control);
+        close(session->control);
+        session->control = -1;
         session->ended = true;
-        if (session->stopRequested)
-            kill(-pid, SIGKILL);  // stray members of a stopped group
-        forgetLiveGroup(pid);
-        g_sessionChanged.notify_all();
-    }
-    retryEintr([&] { return int(waitpid(pid, nullptr, 0)); });
-    {
-        std::lock_guard lock(kernelLock());
         g_sessions.erase(session->id);
         g_sessionChanged.notify_all();
     }
-    tellEnd(*session, resultOf(info));
+    tellEnd(*session, result);
 }
 
-// Sends SIGTERM to a live session's group and marks it stopped (lock held).
-bool terminateLocked(Session& session)
+// Asks a live session's supervisor to act (lock held); false for a session
+// that has ended or whose start has not returned.
+bool commandLocked(const Session& session, char command)
 {
-    if (!session.started || session.ended)
+    if (!session.started || session.ended || session.control < 0)
         return false;
-    session.stopRequested = true;
-    kill(-session.pid, SIGTERM);
+    ssize_t written;
+    do
+        written = write(session.control, &command, 1);
+    while (written < 0 && errno == EINTR);
     return true;
 }
 
-void killIfLiveLocked(const Session& session)
+// The live session of that id (lock held), or null.
+std::shared_ptr<Session> findLocked(ULONG sessionId)
 {
-    if (!session.ended)
-        kill(-session.pid, SIGKILL);
+    auto it = sessionId <= 0xFFFF ? g_sessions.find(USHORT(sessionId)) : g_sessions.end();
+    return it == g_sessions.end() ? nullptr : it->second;
+}
+
+// Waits (lock held) until every one of the sessions has ended; a session
+// whose supervisor does not report within the bound has it killed, which
+// ends the wait through its waiter.
+void awaitEnds(std::unique_lock<std::mutex>& lock,
+               const std::vector<std::shared_ptr<Session>>& sessions)
+{
+    auto allEnded = [&] {
+        for (auto& session : sessions)
+            if (!session->ended)
+                return false;
+        return true;
+    };
+    if (g_sessionChanged.wait_for(lock, SUPERVISOR_BOUND, allEnded))
+        return;
+    for (auto& session : sessions)
+        if (!session->ended)
+            kill(session->supervisor, SIGKILL);  // unreaped until ended: still ours
+    g_sessionChanged.wait_for(lock, SUPERVISOR_BOUND, allEnded);
+}
+
+// DosPauseSession and DosResumeSession.
+APIRET commandSession(ULONG sessionId, char command)
+{
+    std::lock_guard lock(kernelLock());
+    std::shared_ptr<Session> session = findLocked(sessionId);
+    if (!session || !commandLocked(*session, command))
+        return ERROR_SMG_INVALID_SESSION_ID;
+    return NO_ERROR;
 }
 
 }  // namespace
@@ -343,46 +339,29 @@ APIRET DosStopSession(ULONG scope, ULONG sessionId)
     if (scope != STOP_SESSION_SPECIFIED)
         return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(kernelLock());
-    auto it = sessionId <= 0xFFFF ? g_sessions.find(USHORT(sessionId)) : g_sessions.end();
-    if (it == g_sessions.end())
+    std::shared_ptr<Session> session = findLocked(sessionId);
+    if (!session || !commandLocked(*session, supervisor::STOP))
         return ERROR_SMG_INVALID_SESSION_ID;
-    std::shared_ptr<Session> session = it->second;
-    if (!terminateLocked(*session))
-        return ERROR_SMG_INVALID_SESSION_ID;
-    // The waiter kills the group once more when the leader has ended; a
-    // leader that outlasts the grace is killed with its group now.
-    if (!g_sessionChanged.wait_for(lock, STOP_GRACE, [&] { return session->ended; }))
-        killIfLiveLocked(*session);
+    awaitEnds(lock, {session});
     return NO_ERROR;
+}
+
+APIRET DosPauseSession(ULONG sessionId)
+{
+    return commandSession(sessionId, supervisor::PAUSE);
+}
+
+APIRET DosResumeSession(ULONG sessionId)
+{
+    return commandSession(sessionId, supervisor::RESUME);
 }
 
 void DosStopAllSessions()
 {
     std::unique_lock lock(kernelLock());
-    const auto deadline = std::chrono::steady_clock::now() + STOP_ALL_BOUND;
-    std::map<USHORT, std::shared_ptr<Session>> stopping;
-    for (auto& [id, session] : g_sessions) {
-        if (!session->started)
-            continue;  // its start has not returned; nobody holds its id
-        terminateLocked(*session);
-        stopping[id] = session;
-    }
-    auto allEnded = [&] {
-        for (auto& [id, session] : stopping)
-            if (!session->ended)
-                return false;
-        return true;
-    };
-    if (!g_sessionChanged.wait_for(lock, STOP_GRACE, allEnded))
-        for (auto& [id, session] : stopping)
-            killIfLiveLocked(*session);
-    auto allReaped = [&] {
-        for (auto& [id, session] : stopping) {
-            auto it = g_sessions.find(id);
-            if (it != g_sessions.end() && it->second == session)
-                return false;
-        }
-        return true;
-    };
-    g_sessionChanged.wait_until(lock, deadline, allReaped);
+    std::vector<std::shared_ptr<Session>> stopping;
+    for (auto& [id, session] : g_sessions)
+        if (commandLocked(*session, supervisor::STOP))  // a start not yet returned is skipped
+            stopping.push_back(session);
+    awaitEnds(lock, stopping);
 }

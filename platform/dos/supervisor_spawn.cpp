@@ -1,0 +1,141 @@
+#include "platform/dos/supervisor_spawn.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dos {
+
+namespace {
+
+bool isExecutable(const std::string& path)
+{
+    return !path.empty() && access(path.c_str(), X_OK) == 0;
+}
+
+std::string findSupervisor()
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string beside(self, size_t(length));
+        beside = beside.substr(0, beside.rfind('/') + 1) + supervisor::PROGRAM_NAME;
+        if (isExecutable(beside))
+            return beside;
+    }
+#ifdef QUAVERLY_SUPERVISOR_BUILD_PATH
+    if (isExecutable(QUAVERLY_SUPERVISOR_BUILD_PATH))
+        return QUAVERLY_SUPERVISOR_BUILD_PATH;
+#endif
+    return {};
+}
+
+// In the forked child: only async-signal-safe calls from here to exec.
+[[noreturn]] void execSupervisor(const char* const argv[], int devNull, int control, int status,
+                                 int errorPipe)
+{
+    // Our own pipes may sit on 0 to 4: move everything above first.
+    devNull = fcntl(devNull, F_DUPFD, 10);
+    control = fcntl(control, F_DUPFD, 10);
+    status = fcntl(status, F_DUPFD, 10);
+    errorPipe = fcntl(errorPipe, F_DUPFD_CLOEXEC, 10);
+    if (errorPipe < 0 || devNull < 0 || control < 0 || status < 0 ||
+        dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0 ||
+        dup2(control, supervisor::CONTROL_FD) < 0 || dup2(status, supervisor::STATUS_FD) < 0)
+        _exit(127);
+    // Nothing else of ours reaches the supervisor or the player, even a
+    // descriptor opened elsewhere without close-on-exec.
+    close_range(supervisor::STATUS_FD + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(argv[0], const_cast<char* const*>(argv));
+    const int error = errno;
+    ssize_t ignored = write(errorPipe, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+void closeAll(std::initializer_list<int> fds)
+{
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+}
+
+}  // namespace
+
+const std::string& supervisorPath()
+{
+    static const std::string path = findSupervisor();
+    return path;
+}
+
+bool startSupervisor(const std::string& program, const std::string& command,
+                     SupervisorProcess& started)
+{
+    const std::string& path = supervisorPath();
+    if (path.empty())
+        return false;
+    const char* argv[] = {path.c_str(), program.c_str(), command.c_str(), nullptr};
+
+    int control[2] = {-1, -1}, status[2] = {-1, -1}, errorPipe[2] = {-1, -1};
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0 || pipe2(control, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0 ||
+        pipe2(errorPipe, O_CLOEXEC) != 0) {
+        closeAll({devNull, control[0], control[1], status[0], status[1], errorPipe[0],
+                  errorPipe[1]});
+        return false;
+    }
+    // Block signals across the fork so no handler of ours runs in the child
+    // before its dispositions are reset.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = fork();
+    if (pid == 0)
+        execSupervisor(argv, devNull, control[0], status[1], errorPipe[1]);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    closeAll({devNull, control[0], status[1], errorPipe[1]});
+    if (pid < 0) {
+        closeAll({control[1], status[0], errorPipe[0]});
+        return false;
+    }
+    int execError = 0;
+    ssize_t got;
+    do
+        got = read(errorPipe[0], &execError, sizeof execError);
+    while (got < 0 && errno == EINTR);
+    close(errorPipe[0]);
+    if (got > 0) {
+        closeAll({control[1], status[0]});
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    started = {pid, control[1], status[0]};
+    return true;
+}
+
+bool readReport(int statusFd, supervisor::Report& report)
+{
+    char* into = reinterpret_cast<char*>(&report);
+    size_t have = 0;
+    while (have < sizeof report) {
+        const ssize_t got = read(statusFd, into + have, sizeof report - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        have += size_t(got);
+    }
+    return true;
+}
+
+}  // namespace dos

@@ -1,0 +1,30 @@
+// Starting a session's supervisor (session_supervisor.cpp) from Quaverly,
+// and reading what it reports.
+#pragma once
+
+#include "platform/dos/session_protocol.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace dos {
+
+struct SupervisorProcess {
+    pid_t pid = -1;
+    int control = -1;  // write end of its control pipe; close-on-exec here
+    int status = -1;   // read end of its status pipe; close-on-exec here
+};
+
+// Forks and execs the supervisor for "program -c command". Fails (false,
+// nothing left open or running) when the supervisor program cannot be run.
+bool startSupervisor(const std::string& program, const std::string& command,
+                     SupervisorProcess& started);
+
+// Reads the next whole report; false at end of file (the supervisor is gone).
+bool readReport(int statusFd, supervisor::Report& report);
+
+// The supervisor program: next to the running executable, else the one the
+// build made (tests run from the build tree). Empty when neither exists.
+const std::string& supervisorPath();
+
+}  // namespace dos
