@@ -1,60 +1,63 @@
-// Helper for the crash test: starts a player whose shell has a child of its
-// own, prints the player's process group and crashes.
+// Helper for the lifetime tests: crash_with_player STAND_IN LOG HOW
+// starts the stand-in player (cleans-up mode) in a session, prints the
+// session's shell pid and its supervisor's pid once the player runs, and
+// then ends as HOW says, never stopping the session itself:
+//   abort  abort(), as a failed assertion does
+//   fault  a real invalid memory access
+//   exit   exit(0), as Qt does when the display connection breaks
+//   wait   waits for the test to send it a signal
 #include "platform/doscalls.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
-namespace {
-
-// Whether the group has a member besides its leader: the shell's child.
-bool groupHasChild(unsigned group)
+int main(int argc, char** argv)
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoul(name) == group)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t commEnd = line.rfind(')');
-        if (commEnd == std::string::npos || commEnd + 2 > line.size())
-            continue;  // the process ended while we looked
-        // pid (comm) state ppid pgrp ...
-        std::istringstream rest(line.substr(commEnd + 2));
-        std::string state;
-        unsigned ppid = 0, pgrp = 0;
-        if (rest >> state >> ppid >> pgrp && pgrp == group)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-int main()
-{
+    if (argc != 4)
+        return 2;
+    const std::string how = argv[3];
     HQUEUE queue = 0;
     DosCreateQueue(&queue, QUE_FIFO, "\\QUEUES\\CRASH.QUE");
+    const std::string inputs = std::string("-c '") + argv[1] + "' '" + argv[2] + "' cleans-up track";
     STARTDATA start{};
     start.PgmName = "/bin/sh";
-    start.PgmInputs = "-c sleep 1000; true";
+    start.PgmInputs = inputs.c_str();
     start.TermQ = "\\QUEUES\\CRASH.QUE";
     ULONG id = 0;
     PID pid = 0;
     if (DosStartSession(&start, &id, &pid) != NO_ERROR)
         return 3;
-    // Crash only once the shell has started its child.
-    for (int i = 0; i < 500 && !groupHasChild(pid); ++i)
+    // Go on only once the player has started its child.
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream log(argv[2]);
+        std::string word;
+        if (log >> word && word == "start")
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::printf("%u\n", pid);
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    int supervisor = 0;
+    std::sscanf(std::strrchr(line.c_str(), ')') + 1, " %*c %d", &supervisor);
+    std::printf("%u %d\n", pid, supervisor);
     std::fflush(stdout);
-    std::abort();
+
+    if (how == "abort")
+        std::abort();
+    if (how == "fault") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (how == "exit")
+        std::exit(0);
+    for (;;)
+        pause();
 }

@@ -1,6 +1,7 @@
 // Player sessions: start, end notices, stopping whole process groups, and
 // no child left behind. A fake player script records what it was given.
 #include "support/recorded_args.h"
+#include "support/session_processes.h"
 #include "dos/dos_test_support.h"
 
 #include <atomic>
@@ -174,6 +175,26 @@ protected:
             bound);
         return result;
     }
+
+    // The stand-in player (tests/support) in the given mode, logging to "log".
+    std::string standIn(const std::string& mode) const
+    {
+        return shellQuoted(QUAVERLY_SOURCE_DIR "/tests/support/stand_in_player.sh") + " " +
+               shellQuoted((dir / "log").string()) + " " + mode + " /music/track.mp3";
+    }
+
+    // The stand-in's pid and its child's, once it has started.
+    std::pair<pid_t, pid_t> standInStarted()
+    {
+        EXPECT_TRUE(eventually([&] { return readFile(dir / "log").find("start ") != std::string::npos; }));
+        std::istringstream log(readFile(dir / "log"));
+        std::string word;
+        pid_t player = 0, child = 0;
+        log >> word >> player >> child;
+        return {player, child};
+    }
+
+    bool standInCleanedUp() const { return readFile(dir / "log").find("cleaned ") != std::string::npos; }
 
     // The pids of a "wait" player and its grandchild, once it is ready.
     std::pair<pid_t, pid_t> waitReady(const std::string& tag)
@@ -394,6 +415,126 @@ TEST_F(Sessions, SessionOutlivesTheThreadThatStartedIt)
     EXPECT_FALSE(processEnded(script));
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, g_workerSession), NO_ERROR);
     EXPECT_EQ(nextNotice(), notice(g_workerSession, 128 + SIGTERM));
+}
+
+// Stopping gives the player itself SIGTERM and the grace to act on it; what
+// outlasts the grace is killed. Either way nothing of the session is left,
+// not even a zombie, once the stop has returned.
+TEST_F(Sessions, StopLetsThePlayerCleanUpAndLeavesNothingOfTheSession)
+{
+    struct Case {
+        const char* mode;
+        bool cleansUp;
+    };
+    for (const Case& c : {Case{"cleans-up", true}, Case{"ignores", false}, Case{"ends", false}}) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(dir / "log");
+        ULONG id = 0;
+        PID pid = 0;
+        ASSERT_EQ(start(standIn(c.mode), &id, &pid), NO_ERROR);
+        auto [player, child] = standInStarted();
+        EXPECT_EQ(proctest::processInfo(player).session, pid_t(pid));
+
+        EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), NO_ERROR);
+        EXPECT_EQ(standInCleanedUp(), c.cleansUp);
+        EXPECT_EQ(proctest::processesOfSession(pid_t(pid)), std::vector<pid_t>{});
+        EXPECT_FALSE(proctest::runs(child));
+        // The shell itself ends at SIGTERM at once.
+        EXPECT_EQ(nextNotice(), notice(id, 128 + SIGTERM));
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST_F(Sessions, PauseStopsTheWholeGroupAndStopStillLetsThePlayerCleanUp)
+{
+    ULONG id = 0;
+    PID pid = 0;
+    ASSERT_EQ(start(standIn("cleans-up"), &id, &pid), NO_ERROR);
+    auto [player, child] = standInStarted();
+    auto allIn = [&](char state) {
+        for (pid_t p : {pid_t(pid), player, child})
+            if (proctest::processInfo(p).state != state)
+                return false;
+        return true;
+    };
+    auto noneIn = [&](char state) {
+        for (pid_t p : {pid_t(pid), player, child})
+            if (proctest::processInfo(p).state == state)
+                return false;
+        return true;
+    };
+    EXPECT_EQ(DosPauseSession(id), NO_ERROR);
+    EXPECT_TRUE(eventually([&] { return allIn('T'); }));
+    EXPECT_EQ(DosResumeSession(id), NO_ERROR);
+    EXPECT_TRUE(eventually([&] { return noneIn('T'); }));
+
+    EXPECT_EQ(DosPauseSession(id), NO_ERROR);
+    EXPECT_TRUE(eventually([&] { return allIn('T'); }));
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), NO_ERROR);
+    EXPECT_TRUE(standInCleanedUp());
+    EXPECT_EQ(proctest::processesOfSession(pid_t(pid)), std::vector<pid_t>{});
+    EXPECT_TRUE(nextNotice().has_value());
+
+    EXPECT_EQ(DosPauseSession(id), ERROR_SMG_INVALID_SESSION_ID);
+    EXPECT_EQ(DosResumeSession(id), ERROR_SMG_INVALID_SESSION_ID);
+    EXPECT_EQ(DosPauseSession(0), ERROR_SMG_INVALID_SESSION_ID);
+}
+
+// When the shell ends, whatever of the session still runs is stopped the
+// way a stop does it before the end is reported: the notice means the
+// session is over as a whole.
+TEST_F(Sessions, ASessionEndsAsAWholeWhenItsShellEnds)
+{
+    struct Case {
+        const char* what;
+        std::string command;
+        bool killShell;  // from outside, while the player plays
+        USHORT result;
+        bool cleansUp;
+    };
+    const Case cases[] = {
+        {"player leaves a background child", standIn("cleans-up") + " & sleep 0.2; exit 3", false, 3,
+         true},
+        {"shell killed from outside", standIn("cleans-up"), true, 128 + SIGKILL, true},
+        {"shell killed, player ignores SIGTERM", standIn("ignores"), true, 128 + SIGKILL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "log");
+        ULONG id = 0;
+        PID pid = 0;
+        ASSERT_EQ(start(c.command, &id, &pid), NO_ERROR);
+        auto [player, child] = standInStarted();
+        if (c.killShell)
+            kill(pid_t(pid), SIGKILL);
+        EXPECT_EQ(nextNotice(), notice(id, c.result));
+        EXPECT_EQ(standInCleanedUp(), c.cleansUp);
+        EXPECT_EQ(proctest::processesOfSession(pid_t(pid)), std::vector<pid_t>{});
+        EXPECT_FALSE(proctest::runs(player));
+        EXPECT_FALSE(proctest::runs(child));
+        EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), ERROR_SMG_INVALID_SESSION_ID);
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A process that leaves the session's group (setsid) is still the
+// session's: the supervisor, a subreaper, ends it with the rest.
+TEST_F(Sessions, AProcessThatLeftTheGroupEndsWithTheSession)
+{
+    ULONG id = 0;
+    PID pid = 0;
+    const std::string pidFile = (dir / "escaped").string();
+    ASSERT_EQ(start("setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 1000' & " +
+                        standIn("ends"),
+                    &id, &pid),
+              NO_ERROR);
+    standInStarted();
+    ASSERT_TRUE(eventually([&] { return !readFile(pidFile).empty(); }));
+    const pid_t escaped = pid_t(std::stol(readFile(pidFile)));
+    EXPECT_NE(proctest::processInfo(escaped).session, pid_t(pid));
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), NO_ERROR);
+    EXPECT_FALSE(proctest::runs(escaped));
+    EXPECT_EQ(proctest::processesOfSession(pid_t(pid)), std::vector<pid_t>{});
 }
 
 }  // namespace
