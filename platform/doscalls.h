@@ -29,11 +29,13 @@ constexpr ULONG EXIT_PROCESS = 1;
 // Creates a thread that starts at once running fn(param) and writes its id.
 APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG stackSize);
 
-// Ends the thread: every blocking call it is in or enters returns at once and
-// it takes no further step the program can see (no change to shared state
-// through a platform call, no message, no session start, no queue notice).
-// Returns when the thread can no longer take a step. Ending a thread that
-// has ended already does nothing.
+// Ends the thread cooperatively: every blocking call it is in or enters
+// returns at once with ERROR_INTERRUPT (a sleep ends, a queue read takes
+// nothing, a send or a cross-thread call not yet started is dropped unrun,
+// a session start is refused), and the thread's code, which checks what its
+// calls return, ends itself. Returns once the thread has ended, so it takes
+// no further step after the call. Ending a thread that has ended already
+// does nothing.
 APIRET DosKillThread(TID tid);
 
 // Waits until the thread has ended. While it waits, the calling thread still
@@ -45,10 +47,12 @@ APIRET DosWaitThread(TID* tid, ULONG option);
 // DosCreateThread.
 [[noreturn]] void DosExit(ULONG action, ULONG result);
 
-// Pauses the calling thread; a killed thread's sleep ends at once.
+// Pauses the calling thread; ERROR_INTERRUPT when the thread is being ended,
+// which ends the sleep at once.
 APIRET DosSleep(ULONG milliseconds);
 
 // A tone on the default sound output; silent, and just as long, without one.
+// ERROR_INTERRUPT when the thread is being ended, which ends the tone at once.
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
 // ---- Files ----------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The play-all worker: plays the entries in order, one session at a time,
 // with a pause after each track, and ends at the end of the list, at a stop
-// request, or when the player cannot be run. Ended by Play list it takes no
-// further step (the platform's thread kill sees to that).
+// request, or when the player cannot be run. A stop request (Stop, Play list,
+// Play file, closing) comes with the platform's thread end, which makes
+// every wait of the worker return at once: after each blocking call the
+// worker looks at the request first and ends without another step.
 #include "player/playback.h"
 
 #include "platform/doscalls.h"
@@ -108,32 +110,35 @@ void playAllWorker(ULONG)
         }
 
         const SessionStart start = launchPlayerSession(buildPlayerCommand(player, *entry));
+        if (playback.stopRequested == 1) {
+            // A stop that came while the track was starting: the start was
+            // refused, or its session is the current one, which the
+            // stopping thread stops once the worker has ended.
+            endOnStopRequest();
+        }
         if (start.rc != NO_ERROR) {
             endOnFailure("DosStartSession error, rc=", start.rc);
             return;
         }
-        // A Stop that came while the track was starting may have stopped
-        // the previous session instead of this one.
-        if (playback.stopRequested == 1) {
-            DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
-            endOnStopRequest();
-        }
 
         const SessionEnd end = waitForSessionEnd(start.sessionId);
+        if (playback.stopRequested == 1)
+            endOnStopRequest();
         if (end.rc != NO_ERROR) {
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
             endOnFailure("DosReadQueue error, rc=", end.rc);
             return;
         }
-        if (playerCouldNotRun(end.exitStatus) && playback.stopRequested != 1) {
+        if (playerCouldNotRun(end.exitStatus)) {
             endOnFailure(playerNotRunText(player.playerPath), end.exitStatus);
             return;
         }
+        // The pause between tracks; a stop request ends it at once.
         DosSleep(PAUSE_AFTER_TRACK_MS);
-        DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);  // over already: no change
-        playback.singlePlaying = 0;
         if (playback.stopRequested == 1)
             endOnStopRequest();
+        DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);  // over already: no change
+        playback.singlePlaying = 0;
         ++playback.playAllIndex;
     }
     // The end of the list: the last playing text stays.

@@ -29,17 +29,36 @@ void enableStopButton(bool enable)
     WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), enable ? TRUE : FALSE);
 }
 
+// Takes the end notices nobody waits for off the termination queue: those
+// of single plays, and of a worker's sessions after the worker. Only while
+// no worker runs, so no notice a worker waits for is taken.
+void releaseUnreadNotices()
+{
+    if (playback.queueHandle == 0)
+        return;
+    REQUESTDATA request;
+    ULONG length;
+    void* data;
+    BYTE priority;
+    while (DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_NOWAIT, &priority,
+                        0) == NO_ERROR)
+        DosFreeMem(data);
+}
+
 }  // namespace
 
 void endAllPlaying()
 {
-    // Once the kill returns the worker can take no further step, so the
-    // session it started last is the current session by then.
+    // The request first: the worker, its every wait ended by the thread
+    // end, looks at it and ends without another step. Once the end returns,
+    // the session it started last is the current session.
+    playback.stopRequested = 1;
     if (playback.workerThreadId != 0)
         DosKillThread(playback.workerThreadId);
     playback.playAllRunning = 0;
     playback.singlePlaying = 0;
     stopCurrentSession();
+    releaseUnreadNotices();
 }
 
 void playList()
@@ -67,17 +86,10 @@ void playList()
 void stopPlayback()
 {
     if (playback.playAllRunning == 1) {
-        // The request is written before the session is read; the worker
-        // writes its new session before it reads the request. So either
-        // this stops the worker's new session, or the worker sees the
-        // request and stops it itself: Stop never waits for a track.
-        playback.stopRequested = 1;
-        stopCurrentSession();
-        // The wait serves the worker's notices and button changes, so it
-        // cannot deadlock against them; it lasts at most the worker's pause.
-        DosWaitThread(&playback.workerThreadId, DCWW_WAIT);
-        playback.singlePlaying = 0;
-        stopCurrentSession();
+        // The worker ends at once wherever it waits (a track, the pause, its
+        // notice to this thread), then its player is stopped: Stop holds
+        // this thread only until the player has ended.
+        endAllPlaying();
         enableTransportGroup(false);
     } else {
         stopCurrentSession();

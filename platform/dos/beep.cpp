@@ -71,7 +71,7 @@ bool playTone(ULONG frequency, ULONG duration, Clock::time_point deadline)
         return false;
 
     // Written a chunk at a time; while the device is full the thread waits
-    // in DosSleep, so a kill ends even a long tone at once.
+    // in DosSleep, so ending the thread ends even a long tone at once.
     const ULONG frames =
         ULONG(std::min<std::uint64_t>(std::uint64_t(duration) * RATE / 1000, UINT32_MAX));
     short chunk[CHUNK_FRAMES];
@@ -84,7 +84,8 @@ bool playTone(ULONG frequency, ULONG duration, Clock::time_point deadline)
             chunk[i] = toneSample(frequency, written + i, frames);
         snd_pcm_sframes_t n = snd_pcm_writei(pcm.handle, chunk, count);
         if (n == -EAGAIN) {
-            DosSleep(5);
+            if (DosSleep(5) != NO_ERROR)
+                return true;
         } else if (n < 0) {
             if (snd_pcm_recover(pcm.handle, int(n), 1) < 0)
                 return true;
@@ -116,6 +117,6 @@ APIRET DosBeep(ULONG frequency, ULONG duration)
     // Silent or cut short, the beep still lasts its duration.
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (elapsed.count() < duration)
-        DosSleep(ULONG(duration - elapsed.count()));
+        return DosSleep(ULONG(duration - elapsed.count()));
     return NO_ERROR;
 }

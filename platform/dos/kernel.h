@@ -1,13 +1,12 @@
 // The inner workings of the control program shared by its parts and by the
 // window manager: one lock for all blocking state, per-thread wake-ups,
-// thread kills, and synchronous calls from one thread to another.
+// cooperative thread ends, and synchronous calls from one thread to another.
 //
-// Every thread made by DosCreateThread runs the program's code only while it
-// holds its own step lock; it lets go of it while it blocks in a platform
-// call. DosKillThread marks the thread, wakes it, and takes the step lock
-// once: after that the thread can take no further step, because every
-// platform call it makes or returns from throws ThreadEnd, which unwinds it
-// to its start routine.
+// A thread is ended cooperatively: DosKillThread asks it to end, and every
+// wait it is in or enters returns at once; the blocking calls then report
+// ERROR_INTERRUPT (or drop what they would have done), and the thread's own
+// code, which checks every result, returns. DosKillThread returns once the
+// thread has ended.
 #pragma once
 
 #include <chrono>
@@ -18,7 +17,7 @@
 
 namespace dos {
 
-struct ThreadEnd {};  // unwinds a killed or exiting thread; never catch it elsewhere
+struct ThreadEnd {};  // unwinds a thread that called DosExit; never catch it elsewhere
 
 class ThreadState;
 using ThreadRef = std::shared_ptr<ThreadState>;
@@ -31,24 +30,24 @@ std::mutex& kernelLock();
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// Blocks the calling thread until pred() holds (tested with the lock held) or
-// the deadline passes; returns false on the deadline. While waiting the
-// thread serves calls other threads hand it. A kill ends the wait by throwing
-// ThreadEnd.
+// Blocks the calling thread until pred() holds (tested with the lock held),
+// the deadline passes, or the thread is asked to end; returns whether pred()
+// holds. While waiting the thread serves calls other threads hand it.
 bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& pred,
                Deadline deadline = std::nullopt);
 
 // Rouses every blocked thread so it tests its condition again (lock held).
 void wakeAll();
 
-// Throws ThreadEnd when the calling thread has been killed. Platform calls
-// with an effect the program can see call it first.
-void checkpoint();
+// True when the calling thread has been asked to end. Platform calls with an
+// effect the program can see refuse to act then.
+bool endRequested();
 
-// Runs fn on the target thread and returns when it has run there. Runs it
-// directly when the target is the calling thread. A kill of the caller ends
-// the wait (ThreadEnd); a call not yet started is then dropped.
-void callOnThread(const ThreadRef& target, std::function<void()> fn);
+// Runs fn on the target thread and returns when it has run there; true when
+// it ran. Runs it directly when the target is the calling thread. A caller
+// asked to end stops waiting at once; a call not yet started is then
+// dropped, never run.
+bool callOnThread(const ThreadRef& target, std::function<void()> fn);
 
 // Runs the calls waiting for the calling thread.
 void serveInbox();

@@ -68,10 +68,9 @@ APIRET DosReadQueue(HQUEUE queue, REQUESTDATA* request, ULONG* dataLength, void*
     if (it == g_queues.end())
         return ERROR_QUE_INVALID_HANDLE;
     auto& notices = it->second.notices;
-    if (wait == DCWW_WAIT)
-        waitUntil(lock, [&] { return !notices.empty(); });
-    if (notices.empty())
-        return ERROR_INTERRUPT;  // nothing there and told not to wait
+    // Nothing there and told not to wait, or the reader is being ended.
+    if (wait == DCWW_WAIT ? !waitUntil(lock, [&] { return !notices.empty(); }) : notices.empty())
+        return ERROR_INTERRUPT;
     Notice n = notices.front();
     notices.pop_front();
     *request = n.request;

@@ -3,8 +3,8 @@
 // Quaverly, which runs the command processor in a session and process group
 // of its own and stays its parent:
 //
-//   Quaverly --control pipe--> supervisor: one command byte at a time; the
-//       pipe's end of file means Quaverly is gone, however it ended, and the
+//   Quaverly --control socket--> supervisor: one command byte at a time;
+//       its end of file means Quaverly is gone, however it ended, and the
 //       supervisor then stops the session as at STOP.
 //   supervisor --status pipe--> Quaverly: SupervisorReport records, first
 //       STARTED or START_FAILED, then ENDED once the shell and everything it
@@ -15,7 +15,7 @@
 
 namespace supervisor {
 
-// The supervisor's descriptors for the two pipes; 0, 1 and 2 are /dev/null.
+// The supervisor's descriptors for the two channels; 0, 1 and 2 are /dev/null.
 constexpr int CONTROL_FD = 3;
 constexpr int STATUS_FD = 4;
 

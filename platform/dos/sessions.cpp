@@ -6,7 +6,7 @@
 // Quaverly never signals a player's group itself: only the supervisor,
 // which is the shell's parent and keeps it unreaped while it signals the
 // group, knows for certain that the group id is still the session's. Quaverly
-// asks through the control pipe, and the pipe's end of file (Quaverly gone,
+// asks through the control socket, and its end of file (Quaverly gone,
 // whatever way it ended, SIGKILL and a lost display included) makes the
 // supervisor stop the session by itself.
 //
@@ -47,7 +47,7 @@ struct Session {
     HQUEUE termQueue = 0;      // 0: nobody is told of the end
     pid_t pid = 0;             // the shell: session leader and process group id
     pid_t supervisor = 0;
-    int control = -1;          // kernelLock(): write end of the control pipe; -1 once ended
+    int control = -1;          // kernelLock(): our end of the control socket; -1 once ended
     bool started = false;      // kernelLock(): the start has returned the id
     bool ended = false;        // kernelLock(): the whole session has ended and is reaped
 };
@@ -91,7 +91,7 @@ USHORT allocateSessionIdLocked()
     return 0;
 }
 
-// The control pipes of live sessions, for a fatal signal's handler: it asks
+// The control sockets of live sessions, for a fatal signal's handler: it asks
 // every supervisor to stop its session at once, so the players end even
 // while the dying process is still writing a core dump. Plain atomics, safe
 // to read in a handler.
@@ -102,12 +102,9 @@ struct sigaction g_previousActions[std::size(FATAL_SIGNALS)];
 
 void onFatalSignal(int sig)
 {
-    const char stop = supervisor::STOP;
     for (auto& slot : g_liveControls)
-        if (int fd = slot.load(); fd >= 0) {
-            ssize_t ignored = write(fd, &stop, 1);
-            (void)ignored;
-        }
+        if (int fd = slot.load(); fd >= 0)
+            sendCommand(fd, supervisor::STOP);
     // The signal ends the process whether a fault raised it or someone sent
     // it: the previous action (by default the process's end) takes it as
     // soon as this handler returns, for the signal is raised again now
@@ -225,16 +222,16 @@ void waiterThread(std::shared_ptr<Session> session, std::shared_ptr<Launch> laun
     }
     close(supervisor.status);
     waitForExit(supervisor.pid);
-    {
-        std::lock_guard lock(kernelLock());
-        forgetControl(session->control);
-        close(session->control);
-        session->control = -1;
-        session->ended = true;
-        g_sessions.erase(session->id);
-        g_sessionChanged.notify_all();
-    }
+    // The notice first: whoever sees the session ended (a stop returning)
+    // finds its notice on the queue already.
     tellEnd(*session, result);
+    std::lock_guard lock(kernelLock());
+    forgetControl(session->control);
+    close(session->control);
+    session->control = -1;
+    session->ended = true;
+    g_sessions.erase(session->id);
+    g_sessionChanged.notify_all();
 }
 
 // Asks a live session's supervisor to act (lock held); false for a session
@@ -243,10 +240,9 @@ bool commandLocked(const Session& session, char command)
 {
     if (!session.started || session.ended || session.control < 0)
         return false;
-    ssize_t written;
-    do
-        written = write(session.control, &command, 1);
-    while (written < 0 && errno == EINTR);
+    // A supervisor that has just reported the end is gone: the command is
+    // lost, and the end is seen a moment later all the same.
+    sendCommand(session.control, command);
     return true;
 }
 
@@ -291,7 +287,8 @@ APIRET commandSession(ULONG sessionId, char command)
 
 APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
 {
-    checkpoint();
+    if (endRequested())
+        return ERROR_INTERRUPT;  // a thread being ended starts no player
     const char* command = start ? commandOf(start->PgmInputs) : nullptr;
     if (!command || !start->PgmName || !*start->PgmName || !sessionId)
         return ERROR_INVALID_PARAMETER;
@@ -335,7 +332,6 @@ APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
 
 APIRET DosStopSession(ULONG scope, ULONG sessionId)
 {
-    checkpoint();
     if (scope != STOP_SESSION_SPECIFIED)
         return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(kernelLock());

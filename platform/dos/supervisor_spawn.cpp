@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +88,10 @@ bool startSupervisor(const std::string& program, const std::string& command,
 
     int control[2] = {-1, -1}, status[2] = {-1, -1}, errorPipe[2] = {-1, -1};
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0 || pipe2(control, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0 ||
+    // The control channel is a socket pair, so a command that meets a
+    // supervisor just gone fails instead of raising SIGPIPE here.
+    if (devNull < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0 ||
+        pipe2(status, O_CLOEXEC) != 0 ||
         pipe2(errorPipe, O_CLOEXEC) != 0) {
         closeAll({devNull, control[0], control[1], status[0], status[1], errorPipe[0],
                   errorPipe[1]});
@@ -121,6 +125,15 @@ bool startSupervisor(const std::string& program, const std::string& command,
     }
     started = {pid, control[1], status[0]};
     return true;
+}
+
+bool sendCommand(int control, char command)
+{
+    ssize_t sent;
+    do
+        sent = send(control, &command, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent == 1;
 }
 
 bool readReport(int statusFd, supervisor::Report& report)

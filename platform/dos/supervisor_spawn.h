@@ -11,7 +11,7 @@ namespace dos {
 
 struct SupervisorProcess {
     pid_t pid = -1;
-    int control = -1;  // write end of its control pipe; close-on-exec here
+    int control = -1;  // our end of its control channel (a socket); close-on-exec here
     int status = -1;   // read end of its status pipe; close-on-exec here
 };
 
@@ -19,6 +19,10 @@ struct SupervisorProcess {
 // nothing left open or running) when the supervisor program cannot be run.
 bool startSupervisor(const std::string& program, const std::string& command,
                      SupervisorProcess& started);
+
+// Sends one command; false when the supervisor is gone. Never raises
+// SIGPIPE, and is safe in a signal handler.
+bool sendCommand(int control, char command);
 
 // Reads the next whole report; false at end of file (the supervisor is gone).
 bool readReport(int statusFd, supervisor::Report& report);

@@ -13,7 +13,7 @@ namespace dos {
 namespace {
 struct InboxCall {
     std::function<void()> fn;
-    std::weak_ptr<ThreadState> caller;  // a killed caller's call is never run
+    std::weak_ptr<ThreadState> caller;  // a call of a caller asked to end is never run
     bool started = false;
     bool done = false;
     bool dropped = false;
@@ -24,9 +24,8 @@ class ThreadState {
 public:
     TID tid = 0;                       // 0 for threads not made by DosCreateThread
     std::condition_variable wakeup;    // with kernelLock()
-    bool killed = false;               // kernelLock()
+    bool endAsked = false;             // kernelLock(): DosKillThread asked it to end
     bool ended = false;                // kernelLock()
-    std::mutex stepLock;               // held while the thread runs program code
     std::deque<std::shared_ptr<InboxCall>> inbox;  // kernelLock()
     std::function<void()> waker;       // kernelLock()
 };
@@ -66,16 +65,15 @@ void wakeAll()
     });
 }
 
-void checkpoint()
+bool endRequested()
 {
     std::lock_guard lock(g_kernel);
-    if (selfLocked()->killed)
-        throw ThreadEnd{};
+    return selfLocked()->endAsked;
 }
 
 namespace {
 // Runs the first waiting inbox call with the lock released; false if none.
-// Calls from a caller that has been killed since are dropped unrun. The call
+// Calls from a caller asked to end since are dropped unrun. The call
 // counts as done however fn leaves, so its caller never waits for ever.
 bool serveOneLocked(std::unique_lock<std::mutex>& lock, ThreadState& self)
 {
@@ -83,7 +81,7 @@ bool serveOneLocked(std::unique_lock<std::mutex>& lock, ThreadState& self)
         auto call = self.inbox.front();
         self.inbox.pop_front();
         auto caller = call->caller.lock();
-        if (call->dropped || (caller && caller->killed)) {
+        if (call->dropped || (caller && caller->endAsked)) {
             call->dropped = true;
             continue;
         }
@@ -118,50 +116,36 @@ bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& 
                Deadline deadline)
 {
     ThreadRef self = selfLocked();
-    const bool stepped = self->tid != 0;
-    // A thread made by DosCreateThread holds its step lock everywhere here
-    // except inside the condition wait itself: inbox calls it serves are
-    // program code, and the condition is tested and acted on by the caller
-    // under both locks, so a killed thread can neither serve a call nor take
-    // what the condition promised.
     for (;;) {
-        if (self->killed)
-            throw ThreadEnd{};
         if (serveOneLocked(lock, *self))
             continue;
+        // A thread asked to end takes nothing a condition promised.
+        if (self->endAsked)
+            return false;
         if (pred())
             return true;
         if (deadline && std::chrono::steady_clock::now() >= *deadline)
             return false;
-        if (stepped)
-            self->stepLock.unlock();
         if (deadline)
             self->wakeup.wait_until(lock, *deadline);
         else
             self->wakeup.wait(lock);
-        if (stepped) {
-            // Take the step lock back without holding the kernel lock, so a
-            // killer holding the step lock can finish.
-            lock.unlock();
-            self->stepLock.lock();
-            lock.lock();
-        }
     }
 }
 
-void callOnThread(const ThreadRef& target, std::function<void()> fn)
+bool callOnThread(const ThreadRef& target, std::function<void()> fn)
 {
     std::unique_lock lock(g_kernel);
     ThreadRef self = selfLocked();
-    if (self->killed)
-        throw ThreadEnd{};
+    if (self->endAsked)
+        return false;
     if (target == self) {
         lock.unlock();
         fn();
-        return;
+        return true;
     }
     if (target->ended)
-        return;  // nobody will serve it
+        return false;  // nobody will serve it
     auto call = std::make_shared<InboxCall>();
     call->fn = std::move(fn);
     call->caller = self;
@@ -169,14 +153,11 @@ void callOnThread(const ThreadRef& target, std::function<void()> fn)
     target->wakeup.notify_all();
     if (target->waker)
         target->waker();
-    try {
-        // A target that ends before it serves the call drops it.
-        waitUntil(lock, [&] { return call->done || target->ended; });
-    } catch (const ThreadEnd&) {
-        if (!call->started)
-            call->dropped = true;
-        throw;
-    }
+    // A target that ends before it serves the call drops it; so does a
+    // caller asked to end before the call has started.
+    if (!waitUntil(lock, [&] { return call->done || target->ended; }) && !call->started)
+        call->dropped = true;
+    return call->done;
 }
 
 void setInboxWaker(const ThreadRef& thread, std::function<void()> waker)
@@ -192,18 +173,14 @@ using namespace dos;
 namespace {
 void threadStart(ThreadRef self, PFNTHREAD fn, ULONG param)
 {
+    bool endAsked;
     {
         std::lock_guard lock(g_kernel);
         t_self = self;
+        endAsked = self->endAsked;
     }
-    self->stepLock.lock();
     try {
-        bool killed;
-        {
-            std::lock_guard lock(g_kernel);
-            killed = self->killed;
-        }
-        if (!killed)
+        if (!endAsked)
             fn(param);
     } catch (const ThreadEnd&) {
     }
@@ -212,13 +189,11 @@ void threadStart(ThreadRef self, PFNTHREAD fn, ULONG param)
     self->inbox.clear();
     g_threads.erase(self->tid);
     wakeAll();
-    self->stepLock.unlock();
 }
 }  // namespace
 
 APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG, ULONG)
 {
-    checkpoint();
     auto state = std::make_shared<ThreadState>();
     {
         std::lock_guard lock(g_kernel);
@@ -239,22 +214,19 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG, ULONG)
 
 APIRET DosKillThread(TID tid)
 {
-    checkpoint();
-    ThreadRef target;
-    {
-        std::lock_guard lock(g_kernel);
-        auto it = g_threads.find(tid);
-        if (it == g_threads.end())
-            return ERROR_INVALID_THREADID;
-        target = it->second;
-        if (target == t_self)
-            return ERROR_INVALID_THREADID;
-        target->killed = true;
-        wakeAll();
-    }
-    // Once we hold its step lock the thread is blocked or gone, and it can
-    // only leave a platform call by unwinding.
-    std::lock_guard step(target->stepLock);
+    std::unique_lock lock(g_kernel);
+    auto it = g_threads.find(tid);
+    if (it == g_threads.end())
+        return ERROR_INVALID_THREADID;
+    ThreadRef target = it->second;
+    if (target == selfLocked())
+        return ERROR_INVALID_THREADID;
+    target->endAsked = true;
+    wakeAll();
+    // Every wait of the target returns now, so this lasts only as long as
+    // the target's way out; calls it makes to us meanwhile are served or
+    // dropped, never waited for.
+    waitUntil(lock, [&] { return target->ended; });
     return NO_ERROR;
 }
 
@@ -269,8 +241,7 @@ APIRET DosWaitThread(TID* tid, ULONG option)
         return ERROR_INVALID_THREADID;
     if (option == DCWW_NOWAIT)
         return target->ended ? NO_ERROR : ERROR_INTERRUPT;
-    waitUntil(lock, [&] { return target->ended; });
-    return NO_ERROR;
+    return waitUntil(lock, [&] { return target->ended; }) ? NO_ERROR : ERROR_INTERRUPT;
 }
 
 void DosExit(ULONG, ULONG)
@@ -283,5 +254,5 @@ APIRET DosSleep(ULONG milliseconds)
     std::unique_lock lock(g_kernel);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     waitUntil(lock, [] { return false; }, deadline);
-    return NO_ERROR;
+    return selfLocked()->endAsked ? ERROR_INTERRUPT : NO_ERROR;
 }

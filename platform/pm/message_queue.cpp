@@ -210,7 +210,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     auto w = findWindow(hwnd);
     if (!w)
         return 0;
-    // The result outlives a sender that was killed while it waited.
+    // The result outlives a sender that was ended while it waited.
     auto result = std::make_shared<MRESULT>(0);
     dos::callOnThread(w->thread, [result, hwnd, msg, mp1, mp2] {
         *result = deliver(hwnd, msg, mp1, mp2);

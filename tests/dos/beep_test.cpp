@@ -72,11 +72,11 @@ std::atomic<bool> g_afterBeep;
 void longBeep(ULONG)
 {
     g_beeping = true;
-    DosBeep(500, 600000);
-    g_afterBeep = true;
+    if (DosBeep(500, 600000) == NO_ERROR)
+        g_afterBeep = true;
 }
 
-TEST(Beep, KilledThreadsBeepEnds)
+TEST(Beep, EndedThreadsBeepEndsAtOnce)
 {
     TID tid;
     ASSERT_EQ(DosCreateThread(&tid, longBeep, 0, 0, 0x8000), NO_ERROR);

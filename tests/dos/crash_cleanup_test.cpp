@@ -56,16 +56,21 @@ TEST_P(ProgramEnds, NothingOfThePlayerIsLeftWithinOneSecond)
 {
     const Ending ending = GetParam();
     const std::string log = dir + "/log";
-    int out[2];
+    int out[2], in[2];
     ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(in), 0);
     const pid_t helper = fork();
     if (helper == 0) {
+        dup2(in[0], 0);
         dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
         execl(CRASH_HELPER, CRASH_HELPER, QUAVERLY_SOURCE_DIR "/tests/support/stand_in_player.sh",
               log.c_str(), ending.how, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
+    close(in[0]);
     FILE* fromHelper = fdopen(out[0], "r");
     pid_t shell = 0, supervisor = 0;
     const bool started = std::fscanf(fromHelper, "%d %d", &shell, &supervisor) == 2;
@@ -74,6 +79,7 @@ TEST_P(ProgramEnds, NothingOfThePlayerIsLeftWithinOneSecond)
     const std::vector<pid_t> session = proctest::processesOfSession(shell);
     ASSERT_GE(session.size(), 3u);  // the shell, the stand-in and its child
 
+    close(in[1]);  // the helper goes on to its end
     if (ending.sent)
         kill(helper, ending.sent);
     int status = 0;

@@ -1,7 +1,8 @@
 // Helper for the lifetime tests: crash_with_player STAND_IN LOG HOW
 // starts the stand-in player (cleans-up mode) in a session, prints the
 // session's shell pid and its supervisor's pid once the player runs, and
-// then ends as HOW says, never stopping the session itself:
+// when a byte (or the end) comes on its standard input, ends as HOW says,
+// never stopping the session itself:
 //   abort  abort(), as a failed assertion does
 //   fault  a real invalid memory access
 //   exit   exit(0), as Qt does when the display connection breaks
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
     std::sscanf(std::strrchr(line.c_str(), ')') + 1, " %*c %d", &supervisor);
     std::printf("%u %d\n", pid, supervisor);
     std::fflush(stdout);
+    char go;
+    ssize_t ignored = read(0, &go, 1);
+    (void)ignored;
 
     if (how == "abort")
         std::abort();

@@ -55,29 +55,34 @@ TEST_F(Threads, CreatedThreadRunsAndWaitReturnsWhenItHasEnded)
 
 enum Blocker : ULONG { READ_QUEUE, SLEEP, CALL_MAIN };
 
+// Takes a step only when its blocking call was not cut short, as the
+// program's own threads do.
 void blockThenStep(ULONG blocker)
 {
     g_reached = true;
+    bool completed = false;
     switch (blocker) {
     case READ_QUEUE: {
         REQUESTDATA request;
         ULONG length;
         void* data;
         BYTE priority;
-        DosReadQueue(g_queue, &request, &length, &data, 0, DCWW_WAIT, &priority, 0);
+        completed = DosReadQueue(g_queue, &request, &length, &data, 0, DCWW_WAIT, &priority, 0) ==
+                    NO_ERROR;
         break;
     }
     case SLEEP:
-        DosSleep(600000);
+        completed = DosSleep(600000) == NO_ERROR;
         break;
     case CALL_MAIN:
-        dos::callOnThread(g_main, [] { g_callRan = true; });
+        completed = dos::callOnThread(g_main, [] { g_callRan = true; });
         break;
     }
-    ++g_steps;
+    if (completed)
+        ++g_steps;
 }
 
-TEST_F(Threads, KilledThreadLeavesItsBlockingCallAndTakesNoFurtherStep)
+TEST_F(Threads, EndedThreadLeavesItsBlockingCallAtOnceAndHasEndedWhenTheEndReturns)
 {
     for (Blocker blocker : {READ_QUEUE, SLEEP, CALL_MAIN}) {
         SCOPED_TRACE(blocker);
@@ -88,8 +93,9 @@ TEST_F(Threads, KilledThreadLeavesItsBlockingCallAndTakesNoFurtherStep)
         std::this_thread::sleep_for(20ms);  // most likely blocked by now; either way must hold
 
         EXPECT_EQ(DosKillThread(tid), NO_ERROR);
-        dos::serveInbox();  // at once: a killed caller's call is never run
-        EXPECT_TRUE(threadEnds(tid));
+        TID ended = tid;
+        EXPECT_NE(DosWaitThread(&ended, DCWW_NOWAIT), ERROR_INTERRUPT) << "still running after the end";
+        dos::serveInbox();  // a call of a thread asked to end is never run
         DosKillThread(tid);  // an ended thread: nothing happens
 
         if (blocker == READ_QUEUE) {
@@ -240,9 +246,9 @@ TEST_F(Threads, EachNoticeWakesOneOfSeveralBlockedReaders)
         DosFreeMem(data);
 }
 
-// A thread killed while it serves a call another thread made to it: the kill
-// returns only once the served code has reached a blocking call, and the
-// caller is let go.
+// A thread ended while it serves a call another thread made to it: the
+// served code runs on to its next blocking call, which returns at once, and
+// the end returns once the thread has ended; the caller is let go.
 dos::ThreadRef g_server;
 std::atomic<bool> g_serverKnown;
 std::atomic<bool> g_go;
@@ -262,12 +268,12 @@ void callServer(ULONG)
         while (!g_go)
             std::this_thread::yield();
         ++g_steps;
-        DosSleep(600000);
-        g_steps += 100;
+        if (DosSleep(600000) == NO_ERROR)
+            g_steps += 100;
     });
 }
 
-TEST_F(Threads, KillWaitsUntilAServedCallBlocks)
+TEST_F(Threads, EndWaitsForAServedCallAndTheThreadToFinish)
 {
     g_serverKnown = false;
     g_go = false;
