@@ -14,7 +14,7 @@ POINTL logoFramePosition(LONG screenWidth, LONG screenHeight)
     return POINTL{(screenWidth - 390) / 2, (screenHeight - 134) / 2};
 }
 
-void runLogoPhase()
+bool runLogoPhase()
 {
     hab = WinInitialize(0);
     hmq = WinCreateMsgQueue(hab, 0);
@@ -29,11 +29,16 @@ void runLogoPhase()
     WinSetWindowPos(frame, HWND_TOP, at.x, at.y, LOGO_WIDTH, LOGO_HEIGHT,
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
 
-    // The logo window ends the loop by destroying the queue when its time is up.
-    QMSG msg;
+    // The logo window ends the loop by destroying the queue when its time is
+    // up; a WM_QUIT ends it too, with the queue still there.
+    QMSG msg{};
     while (WinGetMsg(hab, &msg, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &msg);
+    const bool quit = msg.msg == WM_QUIT;
     WinDestroyWindow(frame);
+    if (quit)
+        WinDestroyMsgQueue(hmq);
+    return !quit;
 }
 
 int runQuaverly()
@@ -42,8 +47,8 @@ int runQuaverly()
         std::lock_guard guard(settingsLock());
         readSettingsFile(SETTINGS_FILE, settings, true);
     }
-    if (settings.logoDelayMs > 0)
-        runLogoPhase();
+    if (settings.logoDelayMs > 0 && !runLogoPhase())
+        return int(WinTerminate(hab));
 
     hab = WinInitialize(0);
     hmq = WinCreateMsgQueue(hab, 0);

@@ -15,7 +15,9 @@ inline constexpr LONG LOGO_HEIGHT = 135;
 POINTL logoFramePosition(LONG screenWidth, LONG screenHeight);
 
 // Shows the logo until its window ends the phase. Only for logoDelayMs > 0.
-void runLogoPhase();
+// False when a WM_QUIT (a termination signal) ended it instead: the program
+// then ends without its main phase.
+bool runLogoPhase();
 
 // Runs the whole program on the main thread and returns the exit status.
 int runQuaverly();

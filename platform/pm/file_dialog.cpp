@@ -94,6 +94,8 @@ HWND WinFileDlg(HWND, HWND owner, FILEDLG* fd)
     dialog.show();
     dialog.activateWindow();
     runModalLoop([&dialog] { return !dialog.isVisible(); });
+    if (dialog.isVisible())
+        dialog.reject();  // the program is ending (WM_QUIT): as if cancelled
     removeWindow(hwnd);
 
     if (dialog.result() != QDialog::Accepted)

@@ -147,6 +147,8 @@ BOOL WinPopupMenu(HWND, HWND owner, HWND hwndMenu, LONG x, LONG y, LONG, ULONG o
     menu->popup(constrainedPosition(at, menu->sizeHint(), options));
     QPointer<QMenu> guard = menu;
     runModalLoop([guard] { return !guard || !guard->isVisible(); });
+    if (guard)
+        guard->hide();  // the program is ending (WM_QUIT): nothing chosen
     for (const auto& c : connections)
         QObject::disconnect(c);
 

@@ -48,6 +48,7 @@ ULONG showBoxHere(HWND owner, const std::string& text, const std::string& title,
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     pm::runModalLoop([&] { return !box.isVisible(); });
+    box.hide();  // the program is ending (WM_QUIT): the box goes with it
     for (auto& [button, id] : buttons)
         if (box.clickedButton() == button)
             return id;

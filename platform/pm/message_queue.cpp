@@ -67,6 +67,12 @@ void dispatchPostedMessages()
     }
 }
 
+bool quitPending()
+{
+    std::lock_guard lock(g_queueLock);
+    return t_queue && !t_queue->posted.empty() && t_queue->posted.front().msg == WM_QUIT;
+}
+
 bool takeQuitMessage()
 {
     std::lock_guard lock(g_queueLock);
@@ -91,10 +97,13 @@ void runModalLoop(const std::function<bool()>& done)
 {
     const int savedDepth = t_getMsgDepth;
     t_getMsgDepth = 0;  // posted messages are ours to dispatch here
-    while (!done()) {
+    // A WM_QUIT ends every nested loop and is left for the loop that owns
+    // it (a dialog's, or the program's), so a termination signal ends the
+    // program also while a message box, a file dialog or a menu is open.
+    while (!done() && !quitPending()) {
         dispatchPostedMessages();
         dos::serveInbox();
-        if (done())
+        if (done() || quitPending())
             break;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -98,10 +98,13 @@ dos::ThreadRef uiThread();
 // loops that are not WinGetMsg (modal dialogs, message boxes, menus).
 void dispatchPostedMessages();
 
-// Runs a nested loop until done() is true, dispatching posted messages and
-// serving cross-thread sends.
+// Runs a nested loop until done() is true or a WM_QUIT waits at the front of
+// the calling thread's queue (left there), dispatching posted messages and
+// serving cross-thread sends. A caller whose window is still up then closes it.
 void runModalLoop(const std::function<bool()>& done);
 
+// Whether a WM_QUIT waits at the front of the calling thread's queue.
+bool quitPending();
 // Takes a WM_QUIT waiting at the front of the calling thread's queue.
 bool takeQuitMessage();
 // Puts WM_QUIT back for the loops outside this one.

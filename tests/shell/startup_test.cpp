@@ -7,12 +7,16 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "support/gui_helpers.h"
+#include "playlist/playlist_store.h"
+#include "support/main_dialog_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <csignal>
 #include <fstream>
 
 namespace {
@@ -172,6 +176,58 @@ TEST(Startup, NoLogoForADelayOfZeroOrLess)
         delete watch;
         EXPECT_FALSE(logoSeen);
     }
+}
+
+// A termination signal ends the program the way Close does, whatever it
+// shows: during the logo the main dialog never opens; with a message box
+// open the box closes and the main dialog ends with it.
+TEST(Startup, ATerminationSignalDuringTheLogoEndsTheProgram)
+{
+    TempDir dir;
+    writeIni("mpg123\r\n\r\n60000\r\n");
+    bool mainDialogShown = false;
+    gui::when([] { return logoFrame() != nullptr; }, [] { std::raise(SIGTERM); });
+    gui::when([] { return gui::topLevelTitled("Quaverly v0.5") != nullptr; },
+              [&] {
+                  mainDialogShown = gui::topLevelTitled("Quaverly v0.5") != nullptr;
+                  if (mainDialogShown)
+                      WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
+              },
+              3000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(runQuaverly(), 1);
+    EXPECT_LT(clock.elapsed(), 30000) << "the logo ran its course";
+    gui::pump(3100);  // time for a main dialog that should not come
+    EXPECT_FALSE(mainDialogShown);
+    EXPECT_EQ(logoFrame(), nullptr);
+}
+
+class MessageBoxEnd : public MainDialogTest {};
+
+TEST_F(MessageBoxEnd, ATerminationSignalWithAMessageBoxOpenEndsTheProgram)
+{
+    bool boxClosedByTheSignal = false;
+    withMainDialog([&] {
+        {
+            std::lock_guard guard(settingsLock());
+            settings.playerPath = dir.file("no such player");
+        }
+        addEntry("t0.mp3", "", dir.path() + "/");
+        select(0);
+        auto box = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    return b;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        gui::when([&] { return box() != nullptr; }, [] { std::raise(SIGTERM); });
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYFILE), 0);  // shows the error box
+        // The box has gone without an answer, and the quit waits for the
+        // main dialog's own loop, which ends on it.
+        boxClosedByTheSignal = box() == nullptr && pm::quitPending();
+    });
+    EXPECT_TRUE(boxClosedByTheSignal);
 }
 
 }  // namespace
