@@ -1,9 +1,8 @@
 // Quaverly: a playlist front end for a command-line audio player.
-#include "platform/doscalls.h"
 #include "platform/pmwin.h"
-#include "player/playback.h"
 #include "shell/command_line.h"
 #include "shell/main_dialog.h"
+#include "shell/quaverly_main.h"
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -51,10 +50,5 @@ int main(int argc, char** argv)
     if (!pmInitPlatform(toolkitArgc, toolkitArgv))
         return 2;
     setStartupFiles(line.files);
-    const int status = runQuaverly();
-    // No player started by Quaverly outlives it: the play-all worker ends
-    // where it stands, then every player session is stopped and reaped.
-    endAllPlaying();
-    DosStopAllSessions();
-    return status;
+    return runQuaverlyToTheEnd();
 }

@@ -1,0 +1,17 @@
+#include "shell/quaverly_main.h"
+
+#include "platform/doscalls.h"
+#include "player/playback.h"
+#include "shell/startup.h"
+
+int runQuaverlyToTheEnd()
+{
+    const int status = runQuaverly();
+    // No player started by Quaverly outlives it: the play-all worker ends
+    // where it stands, then every player session is stopped and reaped.
+    // (Ends that never come here, a crash, SIGKILL, the display lost, are
+    // the session supervisors' to handle.)
+    endAllPlaying();
+    DosStopAllSessions();
+    return status;
+}
