@@ -3,7 +3,8 @@
 //    designed pause (1000 ms) and beep (100 ms),
 //  - how long Stop keeps the main thread, during a track and in the pause,
 //  - the CPU time the worker (and every other thread but the main one)
-//    takes while a track plays.
+//    takes while a track plays, and that of the session's supervisor
+//    process.
 // Run: bench_player [TRACKS]. Prints the figures; asserts nothing.
 #include "platform/doscalls.h"
 #include "player/playback.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +174,40 @@ void measureStop(int runs)
     report("Stop during the pause (main thread kept)", duringPause);
 }
 
+// CPU time in clock ticks (user + system) of a process.
+long long processCpuTicks(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos)
+        return -1;
+    std::istringstream rest(line.substr(paren + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::atoll(field.c_str());
+        if (i == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+int parentOf(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t paren = line.rfind(')');
+    int ppid = 0;
+    char state;
+    if (paren != std::string::npos)
+        std::istringstream(line.substr(paren + 2)) >> state >> ppid;
+    return ppid;
+}
+
 void measureWorkerCpu()
 {
     fs::remove(g_log);
@@ -180,6 +216,8 @@ void measureWorkerCpu()
     press(ID_PLAYLIST);
     gui::waitUntil([] { return count("start") == 1; });
     gui::pump(200);  // the start is over; only the track plays now
+    const int supervisor = parentOf(int(playback.sessionPid));
+    const long long supervisorBefore = processCpuTicks(supervisor);
     const auto start = threadCpu();
     const auto t0 = Clock::now();
     // The main thread idles in the dialog's own loop meanwhile.
@@ -187,6 +225,7 @@ void measureWorkerCpu()
     gui::soon([&] { done = true; }, 3000);
     gui::waitUntil([&] { return done; }, 10000);
     const auto end = threadCpu();
+    const long long supervisorTicks = processCpuTicks(supervisor) - supervisorBefore;
     const double seconds = ms(Clock::now() - t0) / 1000;
     press(ID_STOP);
     const int mainTid = getpid();
@@ -201,6 +240,8 @@ void measureWorkerCpu()
     }
     std::printf("%-58s %.4f ms per second\n", "CPU of all threads but the main one, track playing",
                 others / seconds);
+    std::printf("%-58s %.4f ms per second\n", "CPU of the session's supervisor, track playing",
+                double(supervisorTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK)) / seconds);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // stays unreaped until the end, so the group id can never be reused while
 // it is signalled. Once the shell has ended, whatever of the session still
 // runs is stopped as at STOP before the end is reported.
+#include "platform/dos/exec_failure.h"
 #include "platform/dos/session_protocol.h"
 
 #include <algorithm>
@@ -98,10 +99,7 @@ std::vector<pid_t> children()
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const char* argv[] = {program, "-c", command, nullptr};
     execv(program, const_cast<char* const*>(argv));
-    const int error = errno;
-    ssize_t ignored = write(errorPipe, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
+    dos::reportExecFailure(errorPipe);
 }
 
 class Supervisor {
@@ -275,15 +273,7 @@ int main(int argc, char** argv)
         report(START_FAILED, errno);
         return 1;
     }
-    int execError = 0;
-    ssize_t got;
-    do
-        got = read(errorPipe[0], &execError, sizeof execError);
-    while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (got > 0) {
-        while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (const int execError = dos::execErrorOf(shell, errorPipe[0])) {
         report(START_FAILED, execError);
         return 1;
     }

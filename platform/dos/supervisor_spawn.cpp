@@ -1,5 +1,7 @@
 #include "platform/dos/supervisor_spawn.h"
 
+#include "platform/dos/exec_failure.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -57,10 +59,7 @@ std::string findSupervisor()
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(argv[0], const_cast<char* const*>(argv));
-    const int error = errno;
-    ssize_t ignored = write(errorPipe, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
+    reportExecFailure(errorPipe);
 }
 
 void closeAll(std::initializer_list<int> fds)
@@ -111,16 +110,8 @@ bool startSupervisor(const std::string& program, const std::string& command,
         closeAll({control[1], status[0], errorPipe[0]});
         return false;
     }
-    int execError = 0;
-    ssize_t got;
-    do
-        got = read(errorPipe[0], &execError, sizeof execError);
-    while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (got > 0) {
+    if (execErrorOf(pid, errorPipe[0]) != 0) {
         closeAll({control[1], status[0]});
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
         return false;
     }
     started = {pid, control[1], status[0]};

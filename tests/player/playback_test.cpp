@@ -109,7 +109,11 @@ TEST_F(PlaybackTest, StopBetweenTracksStartsNothingMore)
         ASSERT_EQ(nextStart(), "t0.mp3");
         finish("t0.mp3");
         ASSERT_TRUE(waitFor([&] { return find("end", "t0.mp3").has_value(); }));
+        const auto trackEnded = std::chrono::steady_clock::now();
         press(ID_STOP);
+        // The pause would hold Stop until a second after the track's end;
+        // the stop request ends it at once instead.
+        EXPECT_LT(std::chrono::steady_clock::now() - trackEnded, std::chrono::milliseconds(900));
         EXPECT_TRUE(workerEnded());
         EXPECT_TRUE(transportDisabled());
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
@@ -117,8 +121,8 @@ TEST_F(PlaybackTest, StopBetweenTracksStartsNothingMore)
         // Play list again plays from the first entry. Stop while the worker
         // waits for the main dialog to take its next track's notice: the
         // main thread serves nothing for longer than the pause, so the
-        // notice is pending when Stop comes. Stop takes it and returns, and
-        // that track never starts.
+        // notice is pending when Stop comes. Stop drops it unserved (no beep,
+        // no playing text) and returns, and that track never starts.
         press(ID_PLAYLIST);
         ASSERT_EQ(nextStart(), "t0.mp3");
         finish("t0.mp3");

@@ -5,7 +5,6 @@
 
 #include "support/session_processes.h"
 
-#include <chrono>
 
 using namespace playertest;
 
@@ -134,27 +133,6 @@ TEST_F(PlayerLifetimeTest, AShellKilledFromOutsideEndsItsTrackAndThePlayAllGoesO
         EXPECT_FALSE(twoAtOnce);
         EXPECT_TRUE(transportEnabled());
         press(ID_STOP);
-    });
-}
-
-TEST_F(PlayerLifetimeTest, StopDuringThePauseReturnsAtOnceAndStartsNothing)
-{
-    usePlayer(dir.file("fake-player"), "");
-    withMainDialog([&] {
-        addTracks({{"t0.mp3", ""}, {"t1.mp3", ""}});
-        press(ID_PLAYLIST);
-        ASSERT_EQ(nextStart(), "t0.mp3");
-        finish("t0.mp3");
-        ASSERT_TRUE(waitFor([&] { return find("end", "t0.mp3").has_value(); }));
-        const auto trackEnded = std::chrono::steady_clock::now();
-        press(ID_STOP);
-        // The pause would have held Stop until a second after the track's
-        // end; it ended at the request instead.
-        EXPECT_LT(std::chrono::steady_clock::now() - trackEnded, std::chrono::milliseconds(900));
-        EXPECT_TRUE(workerEnded());
-        EXPECT_TRUE(transportDisabled());
-        idle(1500);
-        EXPECT_EQ(started().size(), 1u);
     });
 }
 
