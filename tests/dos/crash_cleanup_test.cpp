@@ -86,9 +86,10 @@ TEST_P(ProgramEnds, NothingOfThePlayerIsLeftWithinOneSecond)
     ASSERT_EQ(waitpid(helper, &status, 0), helper);
     // (A sanitizer's own handler may turn a fatal signal into an exit
     // status of its own.)
-    if (ending.sent)
+    if (ending.sent) {
         EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
             << "the helper did not end by the signal";
+    }
     const auto ended = std::chrono::steady_clock::now();
 
     // Bounded look: everything must be gone within a second of the end.

@@ -102,8 +102,9 @@ TEST_F(PlayerLifetimeTest, StopNextPlayFileAndCloseLetThePlayerCleanUpAndLeaveNo
                 EXPECT_TRUE(cleanedUp(player));
                 EXPECT_EQ(proctest::processesOfSession(pid_t(session)), std::vector<pid_t>{});
             }
-            if (c.playAllGoesOn || std::string(c.what) == "Play file")
+            if (c.playAllGoesOn || std::string(c.what) == "Play file") {
                 EXPECT_TRUE(standInStarts(2));
+            }
             endAllPlaying();
         });
         // Closing: the program ends every player as main() does.
