@@ -9,7 +9,7 @@
 // stays unreaped until the end, so the group id can never be reused while
 // it is signalled. Once the shell has ended, whatever of the session still
 // runs is stopped as at STOP before the end is reported.
-#include "platform/dos/exec_failure.h"
+#include "platform/dos/child_exec.h"
 #include "platform/dos/session_protocol.h"
 
 #include <algorithm>
@@ -91,12 +91,7 @@ std::vector<pid_t> children()
 [[noreturn]] void execShell(const char* program, const char* command, int errorPipe)
 {
     setsid();
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP)
-            signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dos::resetSignalState();
     const char* argv[] = {program, "-c", command, nullptr};
     execv(program, const_cast<char* const*>(argv));
     dos::reportExecFailure(errorPipe);

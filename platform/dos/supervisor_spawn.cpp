@@ -1,6 +1,6 @@
 #include "platform/dos/supervisor_spawn.h"
 
-#include "platform/dos/exec_failure.h"
+#include "platform/dos/child_exec.h"
 
 #include <cerrno>
 #include <climits>
@@ -52,12 +52,7 @@ std::string findSupervisor()
     // Nothing else of ours reaches the supervisor or the player, even a
     // descriptor opened elsewhere without close-on-exec.
     close_range(supervisor::STATUS_FD + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP)
-            signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dos::resetSignalState();
     execv(argv[0], const_cast<char* const*>(argv));
     reportExecFailure(errorPipe);
 }

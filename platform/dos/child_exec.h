@@ -1,14 +1,29 @@
-// The close-on-exec pipe through which a forked child reports that its exec
-// failed: the child writes errno and ends; the parent reads 0 bytes when the
-// exec succeeded (the pipe closed with it).
+// What a forked child does on its way to exec, and the close-on-exec pipe
+// through which it reports that its exec failed: the child writes errno and
+// ends; the parent reads 0 bytes when the exec succeeded (the pipe closed
+// with it).
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace dos {
+
+// In the forked child: the signal state of a fresh process, every action
+// the default and nothing blocked, so no ignored signal reaches the program
+// it runs. Async-signal-safe.
+inline void resetSignalState()
+{
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 // In the forked child after a failed exec: async-signal-safe.
 [[noreturn]] inline void reportExecFailure(int errorPipe)
