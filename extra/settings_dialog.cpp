@@ -1,11 +1,13 @@
 #include "extra/settings_dialog.h"
 
 #include "extra/settings_edit.h"
+#include "platform/crt/replace_file.h"
 #include "player/session_launcher.h"
 #include "resources/resource_ids.h"
 #include "shell/settings.h"
 
 #include <map>
+#include <string>
 
 bool settingsChanged = false;
 
@@ -32,6 +34,13 @@ void fieldChanged(HWND dialog, SettingsDialog& state)
     if (!state.edit.write(path, params, !state.filling))
         showErrorBox("Couldn't open file quaverly.i$$ for w+t.\n", 0);
     settingsChanged = true;
+}
+
+void showSaveError(HWND dialog, int error)
+{
+    const std::string text = "The settings could not be saved to " + std::string(SETTINGS_FILE) +
+                             "\n(" + crt::errorText(error) + ").\nThe file was left as it was.";
+    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
 }
 
 void initialise(HWND dialog, SettingsDialog& state)
@@ -61,8 +70,9 @@ void command(HWND dialog, SettingsDialog& state, USHORT id)
         break;
     case ID_SETDLG_SAVE:
         if (settingsChanged)
-            state.edit.save();  // the dialog stays open; the record is not changed
-        break;
+            if (const int error = state.edit.save(); error != 0)
+                showSaveError(dialog, error);
+        break;  // the dialog stays open; the record is not changed
     case ID_SETDLG_CANCEL:
         WinDismissDlg(dialog, 0);  // the scratch file stays
         break;

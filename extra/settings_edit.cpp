@@ -1,11 +1,14 @@
 #include "extra/settings_edit.h"
 
-#include "platform/crt/text_stream.h"
+#include "platform/crt/replace_file.h"
 #include "platform/doscalls.h"
 #include "shell/settings.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 
 bool SettingsEdit::write(const std::string& path, const std::string& params, bool byUser)
 {
@@ -28,8 +31,42 @@ void SettingsEdit::apply()
     scratchCurrent_ = false;
 }
 
-void SettingsEdit::save()
+namespace {
+
+// The scratch file's bytes; nothing when it cannot be read whole.
+std::optional<std::string> scratchBytes()
 {
-    if (scratchCurrent_)
-        scratchCurrent_ = !crt::replaceFile(SETTINGS_SCRATCH_FILE, SETTINGS_FILE);
+    std::FILE* file = std::fopen(SETTINGS_SCRATCH_FILE, "rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool whole = !std::ferror(file);
+    std::fclose(file);
+    if (!whole)
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+int SettingsEdit::save()
+{
+    if (!scratchCurrent_)
+        return 0;
+    const std::optional<std::string> bytes = scratchBytes();
+    if (!bytes)
+        return errno != 0 ? errno : EIO;
+    const int error = crt::replaceFileContents(SETTINGS_FILE, [&bytes](crt::TextStream& out) {
+        return out.writeBytes(*bytes);
+    });
+    if (error == 0) {
+        // The scratch file has become the settings file.
+        DosDelete(SETTINGS_SCRATCH_FILE);
+        scratchCurrent_ = false;
+    }
+    return error;
 }

@@ -30,10 +30,12 @@ public:
     // is never cut by an Ok without typing.
     void apply();
 
-    // Save: puts the scratch file in place of "quaverly.ini" with one atomic
-    // rename, so no moment exists without a settings file. With no scratch
-    // file of this edit's the settings file stays exactly as it was.
-    void save();
+    // Save: puts the scratch file's contents in place of "quaverly.ini" with
+    // one atomic replace, so no moment exists without a settings file, and
+    // removes the scratch file. With no scratch file of this edit's the
+    // settings file stays exactly as it was. Returns 0, or the errno value
+    // that kept the settings file from being replaced (it is then unchanged).
+    int save();
 
     // Whether the scratch file holds the texts of the last write.
     bool scratchCurrent() const { return scratchCurrent_; }

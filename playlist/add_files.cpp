@@ -15,12 +15,14 @@ bool isReadableFile(const std::string& path)
 
 void addFiles(HWND owner)
 {
-    EntryRefusals refusals;
+    std::vector<FileToAdd> files;
     for (const std::string& path : chooseFiles(owner, FDS_OPEN_DIALOG | FDS_MULTIPLESEL, "Add file...", "*MP*")) {
         if (!isReadableFile(path))
             continue;  // gone or unreadable since it was chosen: left out silently
-        const auto [directory, fileName] = splitPath(path);
-        refusals.note(addFileEntry(directory, fileName), path);
+        auto [directory, fileName] = splitPath(path);
+        files.push_back({std::move(directory), std::move(fileName)});
     }
+    EntryRefusals refusals;
+    addFileEntries(files, refusals);
     refusals.show(owner);
 }

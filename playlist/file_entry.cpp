@@ -1,6 +1,5 @@
 #include "playlist/file_entry.h"
 
-#include "playlist/playlist_store.h"
 #include "songdb/song_database.h"
 
 AddResult addFileEntry(const std::string& directory, const std::string& fileName)
@@ -9,4 +8,22 @@ AddResult addFileEntry(const std::string& directory, const std::string& fileName
     if (AddResult check = checkEntryFits(playlist, fileName, directory); check != AddResult::Added)
         return check;
     return addEntry(fileName, lookupSongName(fileName), directory);
+}
+
+void addFileEntries(const std::vector<FileToAdd>& files, EntryRefusals& refusals)
+{
+    auto textCheck = [](const FileToAdd& file) {
+        return file.nameCut ? AddResult::TextTooLong : checkEntryTexts(file.fileName, file.directory);
+    };
+    std::vector<std::string> names;
+    for (const FileToAdd& file : files)
+        if (textCheck(file) == AddResult::Added)
+            names.push_back(file.fileName);
+    const SongNames songs = names.empty() ? SongNames() : lookupSongNames(names);
+    for (const FileToAdd& file : files) {
+        AddResult result = textCheck(file);
+        if (result == AddResult::Added)
+            result = addEntry(file.fileName, songs.at(file.fileName), file.directory);
+        refusals.note(result, file.directory + file.fileName);
+    }
 }

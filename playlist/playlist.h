@@ -50,7 +50,7 @@ enum class AddResult {
     Added,
     PlaylistFull,    // the 100 slots are taken
     TextTooLong,     // path or file name longer than MAX_ENTRY_TEXT
-    UnkeepableText,  // a line feed, carriage return or Ctrl-Z in a name
+    UnkeepableText,  // a line feed, carriage return, Ctrl-Z or NUL in a name
 };
 
 // Whether an entry with these texts can be kept whole (capacity aside).

@@ -30,7 +30,7 @@ bool isFileMechanism(const std::string& mechanismText)
 void dropFiles(HWND owner, DRAGINFO* info)
 {
     DrgAccessDraginfo(info);
-    EntryRefusals refusals;
+    std::vector<FileToAdd> files;
     for (ULONG i = 0; i < info->cditem; ++i) {
         const DRAGITEM* item = DrgQueryDragitemPtr(info, i);
         if (!item)
@@ -44,10 +44,11 @@ void dropFiles(HWND owner, DRAGINFO* info)
         // The entry's path is the directory followed directly by the name.
         if (!directory.empty() && directory.back() != '/')
             directory += '/';
-        refusals.note(whole ? addFileEntry(directory, fileName) : AddResult::TextTooLong,
-                      directory + fileName);
+        files.push_back({std::move(directory), std::move(fileName), !whole});
     }
     DrgFreeDraginfo(info);
+    EntryRefusals refusals;
+    addFileEntries(files, refusals);
     refusals.show(owner);
 }
 

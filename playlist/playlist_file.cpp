@@ -61,11 +61,13 @@ void loadPlaylist(HWND owner)
     if (!contents)
         return;  // cannot be opened: the playlist stays as it was
     emptyPlaylist();
-    EntryRefusals refusals;
+    std::vector<FileToAdd> files;
     for (const std::string& line : contents->paths) {
-        const auto [directory, fileName] = splitPath(line);
-        refusals.note(addFileEntry(directory, fileName), line);
+        auto [directory, fileName] = splitPath(line);
+        files.push_back({std::move(directory), std::move(fileName)});
     }
+    EntryRefusals refusals;
+    addFileEntries(files, refusals);
     refusals.noteSkippedLines(contents->skippedLines);
     refusals.show(owner);
 }

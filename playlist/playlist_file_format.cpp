@@ -1,14 +1,6 @@
 #include "playlist/playlist_file_format.h"
 
-#include "platform/crt/text_stream.h"
-#include "playlist/add_files.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/crt/replace_file.h"
 
 namespace {
 
@@ -25,43 +17,6 @@ void skipRestOfLine(crt::TextStream& stream)
         if (!stream.readLine(piece, PLAYLIST_LINE_LIMIT) || piece.size() < CUT_LINE_LENGTH)
             return;
     }
-}
-
-std::string reason(int error)
-{
-    return error != 0 ? std::strerror(error) : "the file could not be written";
-}
-
-// The file a save replaces: the target of a symbolic link, else path.
-std::string fileToReplace(const std::string& path)
-{
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto target = std::filesystem::canonical(path, ec);
-        if (!ec)
-            return target.string();
-    }
-    return path;
-}
-
-// Creates an empty new file beside target under a name no one uses; returns
-// its name, or an empty text with errno set.
-std::string createFileBeside(const std::string& target)
-{
-    const auto [directory, base] = splitPath(target);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = directory + "." + base + ".saving-" + std::to_string(::getpid()) +
-                                 "-" + std::to_string(++counter);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
 }
 
 }  // namespace
@@ -91,32 +46,13 @@ std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path)
 bool writePlaylistFile(const std::string& path, const std::vector<std::string>& paths,
                        std::string& errorText)
 {
-    const std::string target = fileToReplace(path);
-    const std::string newFile = createFileBeside(target);
-    if (newFile.empty()) {
-        errorText = reason(errno);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(newFile.c_str(), old.st_mode & 07777);
-
-    auto fail = [&](int error) {
-        errorText = reason(error);
-        ::unlink(newFile.c_str());
-        return false;
-    };
-    auto stream = crt::TextStream::open(newFile, crt::OpenMode::Write);
-    if (!stream)
-        return fail(errno);
-    for (const std::string& line : paths)
-        if (!stream->write(line + "\n"))
-            return fail(errno);
-    if (!stream->flushAndSync())
-        return fail(errno);
-    if (!stream->close())
-        return fail(errno);
-    if (!crt::replaceFile(newFile, target))
-        return fail(errno);
-    return true;
+    const int error = crt::replaceFileContents(path, [&paths](crt::TextStream& out) {
+        for (const std::string& line : paths)
+            if (!out.write(line + "\n"))
+                return false;
+        return true;
+    });
+    if (error != 0)
+        errorText = crt::errorText(error);
+    return error == 0;
 }

@@ -90,9 +90,10 @@ std::string EntryRefusals::message() const
         constexpr size_t shown = 10;
         for (size_t i = 0; i < names.size() && i < shown; ++i) {
             std::string name = names[i];
-            // A name is shown on one line whatever it holds.
+            // A name is shown on one line whatever it holds, and whole: a
+            // NUL would end the message's text.
             for (char& c : name)
-                if (c == '\n' || c == '\r')
+                if (c == '\n' || c == '\r' || c == '\0')
                     c = ' ';
             text += "  " + name + "\n";
         }
@@ -110,7 +111,7 @@ std::string EntryRefusals::message() const
         list(tooLong_);
     }
     if (!unkeepable_.empty()) {
-        text += "These names hold a line break or a Ctrl-Z character and were not added:\n";
+        text += "These names hold a line break, a Ctrl-Z or a NUL character and were not added:\n";
         list(unkeepable_);
     }
     if (!unreadable_.empty()) {

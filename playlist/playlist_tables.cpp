@@ -1,5 +1,7 @@
 #include "playlist/playlist.h"
 
+#include <string_view>
+
 Playlist playlist;
 
 std::mutex& playlistLock()
@@ -36,7 +38,7 @@ std::int32_t entryCountSnapshot()
 AddResult checkEntryTexts(const std::string& fileName, const std::string& directory)
 {
     for (const std::string* text : {&fileName, &directory})
-        if (text->find_first_of("\n\r\x1a") != std::string::npos)
+        if (text->find_first_of(std::string_view("\n\r\x1a\0", 4)) != std::string::npos)
             return AddResult::UnkeepableText;
     if (fileName.size() > MAX_ENTRY_TEXT || directory.size() + fileName.size() > MAX_ENTRY_TEXT)
         return AddResult::TextTooLong;

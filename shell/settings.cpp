@@ -19,22 +19,37 @@ Settings playerSettingsSnapshot()
     return settings;
 }
 
+namespace {
+
+// Reads one line of the settings file. A NUL byte, which no path, option or
+// number holds and which would end the player's command line where it
+// stands, is dropped as CR is, so the line reaches the shell whole.
+bool readSettingsLine(crt::TextStream& file, std::string& line, int limit)
+{
+    if (!file.readLine(line, limit))
+        return false;
+    std::erase(line, '\0');
+    return true;
+}
+
+}  // namespace
+
 void readSettingsFile(const std::string& fileName, Settings& record, bool withLogoDelay)
 {
     auto file = crt::TextStream::open(fileName, crt::OpenMode::Read);
     if (!file)
         return;
     std::string line;
-    if (!file->readLine(line, 256))
+    if (!readSettingsLine(*file, line, 256))
         return;
     record.playerPath = line;
-    if (!file->readLine(line, 100))
+    if (!readSettingsLine(*file, line, 100))
         return;
     record.playerParams = line;
     if (!withLogoDelay)
         return;
     std::string delayLine;
-    if (file->readLine(delayLine, 100))
+    if (readSettingsLine(*file, delayLine, 100))
         record.logoDelayMs = parseLogoDelay(delayLine);
 }
 
@@ -46,9 +61,9 @@ bool writeSettingsFile(const std::string& fileName, const std::string& path,
         return false;
     char delay[16];
     std::snprintf(delay, sizeof delay, "%" PRIu32, static_cast<std::uint32_t>(logoDelayMs));
+    // Written at every change of a settings field: not synced here. Save
+    // copies it into place through the atomic replace, which syncs.
     file->write(path + "\n" + params + "\n" + delay + "\n");
-    // Save renames this file over the settings file: it must be on disk first.
-    file->flushAndSync();
     return file->close();
 }
 

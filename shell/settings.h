@@ -26,7 +26,8 @@ Settings playerSettingsSnapshot();
 
 // Reads line 1 into playerPath (limit 256), line 2 into playerParams (limit
 // 100) and, when asked, line 3 into logoDelayMs (limit 100). A missing file
-// or line leaves its field, and every later one, unchanged.
+// or line leaves its field, and every later one, unchanged. NUL bytes in a
+// line are dropped, as CR bytes are.
 void readSettingsFile(const std::string& fileName, Settings& record, bool withLogoDelay);
 
 // Writes the three lines, the delay as an unsigned decimal number. False when

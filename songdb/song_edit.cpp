@@ -4,15 +4,23 @@
 #include "playlist/playlist.h"
 #include "songdb/song_database.h"
 
+#include <cerrno>
 #include <mutex>
 
-bool writeSongScratch(const std::string& text)
+bool writeSongScratch(const std::string& text, int* error)
 {
+    auto report = [error](int value) {
+        if (error)
+            *error = value;
+        return value == 0;
+    };
+    errno = 0;
     auto file = crt::TextStream::open(SONG_SCRATCH_FILE, crt::OpenMode::Write);
     if (!file)
-        return false;
+        return report(errno != 0 ? errno : EIO);
     file->write(text + "\n");
-    return file->close();
+    file->close();
+    return report(file->error());
 }
 
 std::optional<std::string> readSongScratch()
@@ -35,7 +43,8 @@ SongEditTarget songEditTargetAt(int index)
     return {index, playlist.fileName[slot], playlist.songName[slot]};
 }
 
-SongEdit storeSongName(const SongEditTarget& target, const std::string& newName)
+SongEdit storeSongName(const SongEditTarget& target, const std::string& newName,
+                       SongStoreResult* stored)
 {
     if (target.index < 0)
         return SongEdit::Unchanged;
@@ -50,6 +59,9 @@ SongEdit storeSongName(const SongEditTarget& target, const std::string& newName)
         if (slotHoldsFile)
             playlist.songName[slot] = newName;
     }
-    updateSongName(target.fileName, newName);  // without a database the name lasts for the run
+    // Without a database the name lasts for the run.
+    const SongStoreResult result = storeInSongDatabase(target.fileName, newName);
+    if (stored)
+        *stored = result;
     return slotHoldsFile ? SongEdit::EntryChanged : SongEdit::DatabaseOnly;
 }

@@ -2,6 +2,8 @@
 // which the entry field's text reaches Ok, and storing an edited song name.
 #pragma once
 
+#include "songdb/song_database.h"
+
 #include <optional>
 #include <string>
 
@@ -9,8 +11,9 @@
 inline constexpr const char* SONG_SCRATCH_FILE = "quaverly.$$$";
 
 // Creates or empties the scratch file and writes the text as its one line.
-// False when the file could not be created or written whole.
-bool writeSongScratch(const std::string& text);
+// False when the file could not be created or written whole, with the errno
+// value in *error when asked for.
+bool writeSongScratch(const std::string& text, int* error = nullptr);
 
 // The scratch file's first line (read with the limit 256, line feed
 // removed); nothing when the file cannot be opened or is empty.
@@ -34,5 +37,7 @@ enum class SongEdit {
 
 // Stores newName for the target's file: in the playlist entry (under
 // playlistLock()) while its slot still holds that file, and in the song
-// database. Nothing is stored for a target with no entry.
-SongEdit storeSongName(const SongEditTarget& target, const std::string& newName);
+// database, whose answer goes to *stored when asked for. Nothing is stored
+// for a target with no entry.
+SongEdit storeSongName(const SongEditTarget& target, const std::string& newName,
+                       SongStoreResult* stored = nullptr);

@@ -1,5 +1,6 @@
 #include "songdb/song_editor.h"
 
+#include "platform/crt/replace_file.h"
 #include "platform/doscalls.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
@@ -24,6 +25,7 @@ struct SongEditor {
     bool filling = false;         // the dialog is putting the song name into the field
     bool userChanged = false;     // the field changed after it was filled
     bool scratchCurrent = false;  // the scratch file holds the field's latest text
+    int scratchError = 0;         // why the last write of the scratch file failed
 };
 
 // Open editors by dialog window; main thread only.
@@ -52,7 +54,7 @@ void fieldChanged(HWND dialog, SongEditor& editor)
     char text[SONG_TEXT_BUFFER];
     WinQueryDlgItemText(dialog, ID_SONGDLG_ENTRY, SONG_TEXT_BUFFER, text);
     editor.songEditText = text;
-    editor.scratchCurrent = writeSongScratch(editor.songEditText);
+    editor.scratchCurrent = writeSongScratch(editor.songEditText, &editor.scratchError);
     if (!editor.filling)
         editor.userChanged = true;
 }
@@ -66,15 +68,33 @@ void showNewName(int index)
                       MPFROMP(text.c_str()));
 }
 
+void showNotStored(HWND dialog, const std::string& why)
+{
+    const std::string text = "The song name was not stored:\n" + why + ".";
+    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+}
+
 // Stores the field's text only when the user changed it, so a song name the
-// field could not hold whole is never cut by an Ok without typing.
+// field could not hold whole is never cut by an Ok without typing. A name
+// that could not be stored is told; without a database the user keeps no
+// names, and nothing is said.
 void ok(HWND dialog, SongEditor& editor)
 {
-    if (editor.userChanged && editor.scratchCurrent) {
+    if (editor.userChanged && !editor.scratchCurrent) {
+        showNotStored(dialog, std::string(SONG_SCRATCH_FILE) + " could not be written (" +
+                                  crt::errorText(editor.scratchError) + ")");
+    } else if (editor.userChanged) {
         if (std::optional<std::string> text = readSongScratch()) {
             editor.songEditText = *text;
-            if (storeSongName(editor.target, editor.songEditText) == SongEdit::EntryChanged)
+            SongStoreResult stored{SongStoreOutcome::Stored, {}};
+            if (storeSongName(editor.target, editor.songEditText, &stored) == SongEdit::EntryChanged)
                 showNewName(editor.target.index);
+            if (stored.outcome == SongStoreOutcome::Failed)
+                showNotStored(dialog, "quaverly.db could not be replaced (" + stored.reason +
+                                          ").\nThe database was left as it was; the new name "
+                                          "shows only until Quaverly ends");
+            else if (stored.outcome == SongStoreOutcome::Unstorable)
+                showNotStored(dialog, "it holds a character the database cannot keep");
         }
     }
     DosDelete(SONG_SCRATCH_FILE);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace crt {
@@ -87,6 +86,7 @@ bool TextStream::fillReadBuffer()
         writing_ = false;
     }
     std::size_t n = std::fread(readBuffer_.get(), 1, kReadBufferSize, file_);
+    bytesFetched_ += n;
     readPos_ = readBuffer_.get();
     readEnd_ = readPos_ + n;
     reading_ = true;
@@ -145,36 +145,65 @@ bool TextStream::readLine(std::string& line, int limit)
     return any;
 }
 
-bool TextStream::write(std::string_view text)
+void TextStream::startWriting()
 {
     if (reading_)
         leaveReading();
     writing_ = true;
-    for (char c : text) {
-        if (c == '\n' && std::putc('\r', file_) == EOF)
-            writeFailed_ = true;
-        if (std::putc(c, file_) == EOF)
-            writeFailed_ = true;
+}
+
+void TextStream::noteWriteFailure()
+{
+    if (!writeFailed_)
+        error_ = errno != 0 ? errno : EIO;
+    writeFailed_ = true;
+}
+
+bool TextStream::write(std::string_view text)
+{
+    startWriting();
+    // Each run up to a line feed goes out whole, the line feed as CR LF.
+    while (!text.empty()) {
+        const std::size_t lineFeed = text.find('\n');
+        const std::size_t run = lineFeed == std::string_view::npos ? text.size() : lineFeed;
+        errno = 0;
+        if (run > 0 && std::fwrite(text.data(), 1, run, file_) != run)
+            noteWriteFailure();
+        if (lineFeed == std::string_view::npos)
+            break;
+        if (std::fwrite("\r\n", 1, 2, file_) != 2)
+            noteWriteFailure();
+        text.remove_prefix(run + 1);
     }
+    return !writeFailed_;
+}
+
+bool TextStream::writeBytes(std::string_view bytes)
+{
+    startWriting();
+    errno = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        noteWriteFailure();
     return !writeFailed_;
 }
 
 bool TextStream::flushAndSync()
 {
+    errno = 0;
     if (std::fflush(file_) != 0)
-        writeFailed_ = true;
+        noteWriteFailure();
     else if (::fsync(fileno(file_)) != 0 && errno != EINVAL)
-        writeFailed_ = true;
+        noteWriteFailure();
     return !writeFailed_;
 }
 
 bool TextStream::close()
 {
-    bool ok = !writeFailed_;
+    errno = 0;
     if (std::fclose(file_) != 0)
-        ok = false;
+        noteWriteFailure();
     file_ = nullptr;
-    return ok;
+    return !writeFailed_;
 }
 
 bool canOpenForReading(const std::string& path)
@@ -183,21 +212,6 @@ bool canOpenForReading(const std::string& path)
     if (!f)
         return false;
     std::fclose(f);
-    return true;
-}
-
-bool replaceFile(const std::string& newFile, const std::string& target)
-{
-    if (std::rename(newFile.c_str(), target.c_str()) != 0)
-        return false;
-    // The rename itself is on disk only once its directory is.
-    const auto slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // and every line feed is written as CR LF.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,8 +34,16 @@ public:
     // Set only by a read that met the end of the file.
     bool eof() const { return atEof_; }
 
+    // Where the next unread byte lies in the file: the number of bytes the
+    // reads so far have taken, CR, line feeds and a Ctrl-Z included. Meant for
+    // a stream that is only read, from its start.
+    std::uint64_t offset() const { return bytesFetched_ - std::uint64_t(readEnd_ - readPos_); }
+
     // Writes the text with each line feed as CR LF. False once any write failed.
     bool write(std::string_view text);
+
+    // Writes the bytes as they stand, line feeds included.
+    bool writeBytes(std::string_view bytes);
 
     // Flushes the buffer and asks the system to put the data on disk.
     bool flushAndSync();
@@ -42,10 +51,15 @@ public:
     // Closes the file; false when a write or the close failed.
     bool close();
 
+    // The errno of the first write, flush or close that failed; 0 if none did.
+    int error() const { return error_; }
+
 private:
     explicit TextStream(std::FILE* file) : file_(file) {}
     bool fillReadBuffer();   // false at the end of the file or after a Ctrl-Z
     void leaveReading();     // puts the file position back to the last byte read
+    void startWriting();
+    void noteWriteFailure();
 
     std::FILE* file_;
     std::unique_ptr<char[]> readBuffer_;  // raw bytes read ahead of the reader
@@ -56,14 +70,11 @@ private:
     bool atEof_ = false;
     bool sawCtrlZ_ = false;
     bool writeFailed_ = false;
+    int error_ = 0;
+    std::uint64_t bytesFetched_ = 0;  // bytes taken from the file into readBuffer_
 };
 
 // Opens the file in byte mode and closes it at once: whether it can be read.
 bool canOpenForReading(const std::string& path);
-
-// Puts `newFile` in place of `target` with one atomic rename, replacing any
-// old file, so no moment exists without a complete target; the directory is
-// synced so the rename survives a crash.
-bool replaceFile(const std::string& newFile, const std::string& target);
 
 }  // namespace crt

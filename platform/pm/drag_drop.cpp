@@ -38,64 +38,6 @@ DragSession* sessionOf(const DRAGINFO* info)
     return it == g_sessions.end() ? nullptr : it->second;
 }
 
-// Splits at the last "/": the part with its "/", and the rest.
-std::pair<std::string, std::string> splitAtLastSlash(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-DraggedObject localFile(const QByteArray& decodedPath)
-{
-    DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(decodedPath.toStdString());
-    object.mechanism = "<DRM_OS2FILE,DRF_UNKNOWN>";
-    return object;
-}
-
-DraggedObject otherObject(const QByteArray& uri)
-{
-    DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(uri.toStdString());
-    object.mechanism = "<DRM_UNKNOWN,DRF_UNKNOWN>";
-    return object;
-}
-
-// One line of a text/uri-list, read from its bytes: QUrl would turn
-// percent-encoded bytes that are not UTF-8 into replacement characters.
-DraggedObject objectFromUri(const QByteArray& uri)
-{
-    const int colon = uri.indexOf(':');
-    if (colon <= 0 || uri.left(colon).toLower() != "file")
-        return otherObject(uri);
-    QByteArray rest = uri.mid(colon + 1);
-    if (rest.startsWith("//")) {
-        const int pathStart = rest.indexOf('/', 2);
-        const QByteArray host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2).toLower();
-        if (pathStart < 0 || !(host.isEmpty() || host == "localhost"))
-            return otherObject(uri);
-        rest = rest.mid(pathStart);
-    }
-    const int end = rest.indexOf('?') >= 0 ? rest.indexOf('?') : rest.indexOf('#');
-    if (end >= 0)
-        rest.truncate(end);
-    return localFile(QByteArray::fromPercentEncoding(rest));
-}
-
-std::vector<DraggedObject> objectsFromUriList(const QByteArray& list)
-{
-    std::vector<DraggedObject> objects;
-    for (QByteArray line : list.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;  // comments are allowed in a URI list
-        objects.push_back(objectFromUri(line));
-    }
-    return objects;
-}
-
 }  // namespace
 
 DragData dragDataFrom(const QMimeData* data, QPoint globalPos)
@@ -106,11 +48,12 @@ DragData dragDataFrom(const QMimeData* data, QPoint globalPos)
     if (!data)
         return drag;
     if (data->hasFormat(QStringLiteral("text/uri-list"))) {
-        drag.objects = objectsFromUriList(data->data(QStringLiteral("text/uri-list")));
+        const QByteArray list = data->data(QStringLiteral("text/uri-list"));
+        drag.objects = objectsFromUriList(std::string_view(list.constData(), std::size_t(list.size())));
     } else if (data->hasUrls()) {
         for (const QUrl& url : data->urls())
-            drag.objects.push_back(url.isLocalFile() ? localFile(QFile::encodeName(url.toLocalFile()))
-                                                     : otherObject(url.toEncoded()));
+            drag.objects.push_back(url.isLocalFile() ? localFileObject(QFile::encodeName(url.toLocalFile()).toStdString())
+                                                     : otherUriObject(url.toEncoded().toStdString()));
     }
     return drag;
 }

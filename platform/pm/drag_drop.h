@@ -3,6 +3,7 @@
 // DM_DRAGOVER or DM_DROP.
 #pragma once
 
+#include "platform/pm/uri_list.h"
 #include "platform/pmwin.h"
 
 #include <QPoint>
@@ -13,13 +14,6 @@
 class QMimeData;
 
 namespace pm {
-
-// One dragged object as a drag item describes it.
-struct DraggedObject {
-    std::string containerName;  // the directory, ending with "/"
-    std::string sourceName;     // the file name
-    std::string mechanism;      // rendering mechanism and format, "<DRM_...,DRF_...>"
-};
 
 struct DragData {
     std::vector<DraggedObject> objects;

@@ -1,6 +1,6 @@
 // The user profile: an INI file in the XDG config directory where windows
 // store their position under an application and a key name.
-#include "platform/crt/text_stream.h"
+#include "platform/crt/replace_file.h"
 #include "platform/pm/pm_internal.h"
 
 #include <cstdio>
@@ -66,16 +66,13 @@ bool writeProfileEntry(const std::string& path, const std::string& section, cons
             lines.insert(lines.begin() + long(insertAt), entry);
         }
     }
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
+    // An INI file of its own kind: lines end with a line feed alone.
+    return crt::replaceFileContents(path, [&lines](crt::TextStream& out) {
         for (const std::string& line : lines)
-            out << line << '\n';
-        out.flush();
-        if (!out)
-            return false;
-    }
-    return crt::replaceFile(temp, path);
+            if (!out.writeBytes(line) || !out.writeBytes("\n"))
+                return false;
+        return true;
+    }) == 0;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Random and mutated database files through lookups and updates: nothing may
 // crash or read out of bounds (the sanitizer build watches), and every
-// successful update leaves a well-formed file.
+// successful update stores its name and changes no other key's lookup. The
+// longer campaign of the same property runs under fuzz/.
 #include "songdb/song_database.h"
 
 #include "database_dir.h"
+#include "support/song_database_model.h"
 
 #include <random>
 #include <string>
@@ -66,29 +68,6 @@ std::string wellFormedDatabase(ByteSource& source)
     return text;
 }
 
-// Lines of the file: CR LF ends only, no Ctrl-Z, an even count. False when a
-// line of 255 characters or more would be split on reading.
-bool checkRewrittenFile(const std::string& bytes)
-{
-    EXPECT_EQ(bytes.find('\x1A'), std::string::npos);
-    EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n"));
-    std::size_t lines = 0;
-    bool allShort = true;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at " << i;
-        } else if (bytes[i] == '\n') {
-            EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
-            allShort = allShort && i - 1 - lineStart < 255;
-            lineStart = i + 1;
-            ++lines;
-        }
-    }
-    EXPECT_EQ(lines % 2, 0u);
-    return allShort;
-}
-
 using SongDatabaseFuzzTest = DatabaseDirTest;
 
 TEST_F(SongDatabaseFuzzTest, RandomFilesThroughLookupAndUpdate)
@@ -112,11 +91,12 @@ TEST_F(SongDatabaseFuzzTest, RandomFilesThroughLookupAndUpdate)
 
         const std::string name = source.below(2) == 0 ? probe : source.text(20);
         const std::string song = source.text(30);
+        const std::string_view unkeepable("\r\n\x1A\0", 4);
         const bool storable = name.size() < 255 && song.size() < 255 &&
-                              name.find_first_of("\r\n\x1A") == std::string::npos &&
-                              song.find_first_of("\r\n\x1A") == std::string::npos;
+                              name.find_first_of(unkeepable) == std::string::npos &&
+                              song.find_first_of(unkeepable) == std::string::npos;
         const int result = updateSongName(name, song);
-        EXPECT_FALSE(std::filesystem::exists("database.tmp"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
         if (!storable) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(fileBytes("quaverly.db"), bytes);
@@ -124,9 +104,8 @@ TEST_F(SongDatabaseFuzzTest, RandomFilesThroughLookupAndUpdate)
         }
         EXPECT_EQ(result, 1);
         const std::string rewritten = fileBytes("quaverly.db").value_or("");
-        if (checkRewrittenFile(rewritten)) {
-            EXPECT_EQ(lookupSongName(name), song);
-        }
+        EXPECT_EQ(lookupSongName(name), song);
+        EXPECT_EQ(model::changedLookups(bytes, rewritten, name), std::vector<std::string>());
     }
 }
 

@@ -3,10 +3,12 @@
 #include "songdb/song_database.h"
 
 #include "database_dir.h"
+#include "support/file_permissions.h"
 
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,17 +43,56 @@ int updateWithFileSizeLimit(rlim_t maxFileSize)
 
 using SongDatabaseRewriteTest = DatabaseDirTest;
 
-TEST_F(SongDatabaseRewriteTest, RewriteFileThatCannotBeCreatedChangesNothing)
+// A database that exists but cannot be replaced: the update says so and why,
+// and the file stays byte for byte as it was, with nothing left beside it.
+// Each update runs in a child held to file permissions even as root.
+TEST_F(SongDatabaseRewriteTest, DatabaseThatCannotBeReplacedIsReportedAndKept)
 {
-    const std::string before = databaseOfPairs(3);
-    putFile("quaverly.db", before);
-    ASSERT_TRUE(std::filesystem::create_directory("database.tmp"));
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        rlim_t maxFileSize;
+        const char* reason;
+    } cases[] = {
+        {"read-only file", 0444, 0755, RLIM_INFINITY, "Permission denied"},
+        {"read-only folder", 0644, 0555, RLIM_INFINITY, "Permission denied"},
+        {"full file system", 0644, 0755, 1024, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = databaseOfPairs(200);
+        putFile("quaverly.db", before);
+        ::chmod("quaverly.db", c.fileMode);
+        ::chmod(".", c.folderMode);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{c.maxFileSize, c.maxFileSize};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            PermissionsEnforced enforced;
+            const SongStoreResult result = storeInSongDatabase("TRACK1.MP3", "Changed");
+            const std::string report = std::to_string(int(result.outcome)) + ":" + result.reason;
+            (void)!::write(out[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, std::size_t(n));
+        ::close(out[0]);
+        ::waitpid(child, nullptr, 0);
+        ::chmod(".", 0755);
+        ::chmod("quaverly.db", 0644);
 
-    EXPECT_EQ(updateSongName("TRACK1.MP3", "Changed"), 0);
-
-    EXPECT_EQ(fileBytes("quaverly.db"), before);
-    EXPECT_TRUE(std::filesystem::is_directory("database.tmp"));
-    EXPECT_EQ(lookupSongName("TRACK1.MP3"), "Song number 1");
+        EXPECT_EQ(report, std::to_string(int(SongStoreOutcome::Failed)) + ":" + c.reason);
+        EXPECT_EQ(fileBytes("quaverly.db"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
+            << "only quaverly.db is left";
+    }
 }
 
 // A large database fails in a write during the copy; a small one fits the
@@ -67,7 +108,8 @@ TEST_F(SongDatabaseRewriteTest, FailedWriteLeavesDatabaseAndNoRewriteFile)
         EXPECT_EQ(updateWithFileSizeLimit(1024), 0);
 
         EXPECT_EQ(fileBytes("quaverly.db"), before);
-        EXPECT_FALSE(std::filesystem::exists("database.tmp"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
+            << "only quaverly.db is left";
     }
 }
 

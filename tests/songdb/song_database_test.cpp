@@ -84,10 +84,13 @@ std::vector<DatabaseCase> databaseCases()
          "A.MP3\r\n" + k254 + "\r\nB.MP3\r\nBeta\r\n" + k254 + "\r\nLong key\r\n"},
         // The line of 255 gives 255 characters and an empty line, which shifts
         // the pairing of every later line; "Alpha" ends up a key with no song.
+        // The update keeps that pairing: the long line is written back whole,
+        // and "Alpha" keeps its empty song line.
         {"Line255Split", "LONG\r\n" + x255 + "\r\nA.MP3\r\nAlpha\r\n",
          {lookup("LONG", x255), lookup("", "A.MP3"), lookup("A.MP3", ""), lookup("Alpha", ""),
-          update("NEW.MP3", "New", 1)},
-         "LONG\r\n" + x255 + "\r\n\r\nA.MP3\r\nAlpha\r\n\r\nNEW.MP3\r\nNew\r\n"},
+          update("NEW.MP3", "New", 1), lookup("LONG", x255), lookup("", "A.MP3"),
+          lookup("Alpha", ""), lookup("NEW.MP3", "New")},
+         "LONG\r\n" + x255 + "\r\nA.MP3\r\nAlpha\r\n\r\nNEW.MP3\r\nNew\r\n"},
         {"LineOver255InPieces", "LONG\r\n" + x255 + "tail\r\nA.MP3\r\n",
          {lookup("LONG", x255), lookup("tail", "A.MP3")},
          "LONG\r\n" + x255 + "tail\r\nA.MP3\r\n"},
@@ -99,11 +102,12 @@ std::vector<DatabaseCase> databaseCases()
         {"KeyWithoutSongLineUpdated", "A.MP3\r\nAlpha\r\nB.MP3\r\n",
          {update("B.MP3", "Beta", 1), lookup("B.MP3", "Beta")},
          "A.MP3\r\nAlpha\r\nB.MP3\r\nBeta\r\n"},
-        // A last line without a line end where a key belongs is dropped by the
-        // update; a last song line without one is kept.
-        {"UnendedLastKeyDropped", "A.MP3\r\nAlpha\r\nB.MP3",
-         {lookup("B.MP3", ""), update("C.MP3", "Gamma", 1)},
-         "A.MP3\r\nAlpha\r\nC.MP3\r\nGamma\r\n"},
+        // A last line without a line end where a key belongs is a key with an
+        // empty song name, and the update keeps it so; a last song line
+        // without one is kept too.
+        {"UnendedLastKeyKept", "A.MP3\r\nAlpha\r\nB.MP3",
+         {lookup("B.MP3", ""), update("C.MP3", "Gamma", 1), lookup("B.MP3", "")},
+         "A.MP3\r\nAlpha\r\nB.MP3\r\n\r\nC.MP3\r\nGamma\r\n"},
         {"UnendedLastSongKept", "A.MP3\r\nAlpha",
          {lookup("A.MP3", "Alpha"), update("B.MP3", "Beta", 1)},
          "A.MP3\r\nAlpha\r\nB.MP3\r\nBeta\r\n"},
@@ -113,6 +117,7 @@ std::vector<DatabaseCase> databaseCases()
          {update("B\n.MP3", "Beta", 0), update("B\r.MP3", "Beta", 0), update("B\x1A.MP3", "Beta", 0),
           update("B.MP3", "Be\nta", 0), update("B.MP3", "Be\rta", 0), update("B.MP3", "Be\x1Ata", 0),
           update(k255, "Beta", 0), update("B.MP3", k255, 0), update("A.MP3", "A\nB.MP3\nBeta", 0),
+          update(std::string("B\0.MP3", 6), "Beta", 0), update("B.MP3", std::string("Be\0ta", 5), 0),
           lookup("A.MP3", "Alpha"), lookup("B.MP3", "")},
          "A.MP3\nAlpha\n"},
     };
