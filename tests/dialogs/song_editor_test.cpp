@@ -2,7 +2,13 @@
 // button: what it shows, what Ok stores where, and what Cancel leaves.
 #include "dialog_fixture.h"
 
+#include "playlist/playlist_gui.h"
 #include "playlist/playlist_store.h"
+#include "support/file_permissions.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -213,6 +219,68 @@ TEST_F(SongEditorTest, EscAndTheFramesCloseLeaveItOpen)
             press(editor, ID_SONGDLG_CANCEL);
         });
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A song name that cannot be stored is told in an error box, and the database
+// stays byte for byte. Permissions hold even as root; the full disk is a
+// file size limit (SIGXFSZ ignored), lowered for the Ok only.
+TEST_F(SongEditorTest, ANameThatCannotBeStoredIsToldAndTheDatabaseKept)
+{
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        rlim_t maxFileSize;
+        bool scratchBlocked;
+        const char* says;
+    } cases[] = {
+        {"read-only file", 0444, 0755, RLIM_INFINITY, false, "quaverly.db could not be replaced (Permission denied)"},
+        {"read-only folder", 0644, 0555, RLIM_INFINITY, false, "quaverly.db could not be replaced (Permission denied)"},
+        {"full file system", 0644, 0755, 64, false, "quaverly.db could not be replaced (File too large)"},
+        {"scratch file unwritable", 0644, 0755, RLIM_INFINITY, true, "quaverly.$$$ could not be written (Is a directory)"},
+    };
+    const std::string database = "A.MP3\r\nSong A\r\nB.MP3\r\nOld\r\n" + std::string(100, 'x') + "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetState();
+        putFile(DATABASE, database);
+        if (c.scratchBlocked)
+            std::filesystem::create_directory(SCRATCH);
+        playlist_gui::MessageBoxWatcher boxes;
+        withMainDialog([&] {
+            addThreeAndSelectMiddle("Old");
+            withEditor([&](HWND editor) {
+                retype(editor, ID_SONGDLG_ENTRY, "New name");
+                ::chmod(DATABASE, c.fileMode);
+                ::chmod(".", c.folderMode);
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit saved{};
+                ::getrlimit(RLIMIT_FSIZE, &saved);
+                rlimit lowered{c.maxFileSize, saved.rlim_max};
+                ::setrlimit(RLIMIT_FSIZE, &lowered);
+                {
+                    PermissionsEnforced enforced;
+                    press(editor, ID_SONGDLG_OK);
+                }
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+                ::chmod(".", 0755);
+                ::chmod(DATABASE, 0644);
+            });
+        });
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, "Error!");
+        EXPECT_NE(boxes.seen()[0].text.find("The song name was not stored"), std::string::npos);
+        EXPECT_NE(boxes.seen()[0].text.find(c.says), std::string::npos) << boxes.seen()[0].text;
+        EXPECT_EQ(fileBytes(DATABASE), database);
+        std::filesystem::remove_all(SCRATCH);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos)
+                << "a new file was left behind: " << entry.path();
+    }
 }
 
 }  // namespace

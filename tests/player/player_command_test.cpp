@@ -210,6 +210,23 @@ TEST_F(PlayerSessionTest, ParametersAreSplitByTheShellBeforeThePath)
                                                "/music/SONG.MP3"}));
 }
 
+// A NUL in the settings file's lines never cuts the command line: the
+// player still runs, with its parameters and the track's path.
+TEST_F(PlayerSessionTest, ANulInTheSettingsFileNeverKeepsThePathFromThePlayer)
+{
+    const std::string file =
+        player.substr(0, 3) + '\0' + player.substr(3) + "\r\n-a" + '\0' + "b\r\n0\r\n";
+    {
+        std::ofstream out(dir.file("nul.ini"), std::ios::binary);
+        out << file;
+    }
+    Settings s;
+    readSettingsFile(dir.file("nul.ini"), s, true);
+    EXPECT_EQ(s.playerPath, player);
+    auto args = playThrough(s, entryFor("/music/", "SONG.MP3"));
+    EXPECT_EQ(args, (std::vector<std::string>{"-ab", "/music/SONG.MP3"}));
+}
+
 TEST_F(PlayerSessionTest, LaterLaunchesReuseTheQueueAndRecordTheLastSession)
 {
     Settings s;

@@ -144,4 +144,44 @@ TEST_F(DropTest, FilesThePlaylistCannotKeepAreNamedInOneMessage)
     EXPECT_NE(text.find(musicDir() + "over.mp3"), std::string::npos) << text;
 }
 
+// The path of a dropped file: what stands before the query or the fragment,
+// whichever comes first; a NUL in it is refused with the one message about
+// names the playlist cannot keep.
+TEST_F(DropTest, QueryFragmentAndNulInADroppedUri)
+{
+    const struct {
+        const char* uri;
+        const char* fileName;  // nullptr: refused
+    } cases[] = {
+        {"file:///m/a.mp3", "a.mp3"},
+        {"file:///m/a.mp3?x=1", "a.mp3"},
+        {"file:///m/a.mp3#t=1", "a.mp3"},
+        {"file:///m/a.mp3#t=1?x", "a.mp3"},
+        {"file:///m/a.mp3?x#t=1", "a.mp3"},
+        {"file:///m/a%23b%3Fc.mp3#f", "a#b?c.mp3"},
+        {"file:///m/a%00b.mp3", nullptr},
+        {"file:///m/a%0Ab.mp3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        resetState();
+        MessageBoxWatcher boxes;
+        withMainDialog([&] {
+            ForeignDragData data(QByteArray(c.uri) + "\r\n");
+            EXPECT_TRUE(dragAndDrop(data));
+            if (c.fileName) {
+                ASSERT_EQ(entryCountSnapshot(), 1);
+                EXPECT_EQ(playlist.fileName[0], c.fileName);
+                EXPECT_EQ(playlist.directory[0], "/m/");
+            } else {
+                EXPECT_EQ(entryCountSnapshot(), 0);
+            }
+        });
+        ASSERT_EQ(boxes.seen().size(), c.fileName ? 0u : 1u);
+        if (!c.fileName)
+            EXPECT_NE(boxes.seen()[0].text.find("hold a line break, a Ctrl-Z or a NUL character"),
+                      std::string::npos) << boxes.seen()[0].text;
+    }
+}
+
 }  // namespace

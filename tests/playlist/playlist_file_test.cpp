@@ -121,6 +121,24 @@ TEST_F(PlaylistFileTest, WhatALoadCannotTakeIsToldInOneMessage)
     EXPECT_NE(text.find("1 line was longer than 254"), std::string::npos) << text;
 }
 
+// A NUL in a line is refused as a line break or a Ctrl-Z would be: never an
+// entry cut at the NUL that plays nothing.
+TEST_F(PlaylistFileTest, ALineWithANulIsRefusedWithTheOneMessage)
+{
+    writeFile("nul.lst", std::string("/m/one.mp3\r\n/m/cut\0here.mp3\r\n/m/two.mp3\r\n", 41));
+    MessageBoxWatcher boxes;
+    withMainDialog([this] {
+        load("nul.lst");
+        ASSERT_EQ(entryCountSnapshot(), 2);
+        EXPECT_EQ(playlist.fileName[0], "one.mp3");
+        EXPECT_EQ(playlist.fileName[1], "two.mp3");
+    });
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const std::string& text = boxes.seen()[0].text;
+    EXPECT_NE(text.find("hold a line break, a Ctrl-Z or a NUL character"), std::string::npos) << text;
+    EXPECT_NE(text.find("/m/cut here.mp3"), std::string::npos) << text;  // shown whole
+}
+
 // The disk fills up while the new file is written (a file size limit, which
 // also holds for root): the old file stays byte for byte and an error box
 // says the save failed.
