@@ -28,6 +28,14 @@ inline void enterWorkDirectory()
     });
 }
 
+// Defines the target's start-up: it works in its own directory.
+#define FUZZ_IN_WORK_DIRECTORY()                        \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) \
+    {                                                   \
+        fuzz::enterWorkDirectory();                     \
+        return 0;                                       \
+    }
+
 inline void putFile(const char* name, std::string_view bytes)
 {
     std::FILE* f = std::fopen(name, "wb");

@@ -20,11 +20,7 @@ std::string fieldText(std::string_view bytes, std::size_t longest)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::enterWorkDirectory();
-    return 0;
-}
+FUZZ_IN_WORK_DIRECTORY()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
