@@ -178,9 +178,10 @@ TEST_F(DropTest, QueryFragmentAndNulInADroppedUri)
             }
         });
         ASSERT_EQ(boxes.seen().size(), c.fileName ? 0u : 1u);
-        if (!c.fileName)
+        if (!c.fileName) {
             EXPECT_NE(boxes.seen()[0].text.find("hold a line break, a Ctrl-Z or a NUL character"),
                       std::string::npos) << boxes.seen()[0].text;
+        }
     }
 }
 

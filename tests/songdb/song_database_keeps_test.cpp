@@ -73,10 +73,12 @@ protected:
         // Normalised where that changes no lookup: CR LF only, no Ctrl-Z.
         EXPECT_EQ(after.find('\x1A'), std::string::npos);
         for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i] == '\n')
+            if (after[i] == '\n') {
                 EXPECT_TRUE(i > 0 && after[i - 1] == '\r') << "bare line feed at " << i;
-            if (after[i] == '\r')
+            }
+            if (after[i] == '\r') {
                 EXPECT_TRUE(i + 1 < after.size() && after[i + 1] == '\n') << "bare CR at " << i;
+            }
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
             << "only quaverly.db is left";
