@@ -60,7 +60,10 @@ bool readPair(crt::TextStream& db, PairRead& pair)
 // Ctrl-Z on. None of this changes what the reader takes from the bytes.
 class NormalisedCopy {
 public:
-    NormalisedCopy(std::FILE* from, crt::TextStream& to) : from_(from), to_(to) {}
+    NormalisedCopy(std::FILE* from, crt::TextStream& to)
+        : from_(from), to_(to), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize))
+    {
+    }
 
     // Copies the bytes up to the offset.
     bool copyTo(std::uint64_t offset) { return advance(offset, true); }
@@ -78,15 +81,15 @@ private:
     bool advance(std::uint64_t offset, bool copy)
     {
         while (position_ < offset && !stopped_) {
-            const std::size_t want = std::size_t(std::min<std::uint64_t>(sizeof buffer_, offset - position_));
-            const std::size_t n = std::fread(buffer_, 1, want, from_);
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(kBufferSize, offset - position_));
+            const std::size_t n = std::fread(buffer_.get(), 1, want, from_);
             if (n == 0) {
                 readFailed_ = std::ferror(from_) != 0;
                 stopped_ = true;
                 break;
             }
             position_ += n;
-            std::string_view bytes(buffer_, n);
+            std::string_view bytes(buffer_.get(), n);
             if (const auto z = bytes.find(kCtrlZ); z != std::string_view::npos) {
                 bytes = bytes.substr(0, z);
                 stopped_ = true;
@@ -112,7 +115,8 @@ private:
 
     std::FILE* from_;
     crt::TextStream& to_;
-    char buffer_[64 * 1024];
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> buffer_;
     std::string text_;
     std::uint64_t position_ = 0;
     bool stopped_ = false;     // the end of the file or a Ctrl-Z was reached

@@ -79,7 +79,7 @@ bool TextStream::fillReadBuffer()
     if (sawCtrlZ_)
         return false;
     if (!readBuffer_)
-        readBuffer_ = std::make_unique<char[]>(kReadBufferSize);
+        readBuffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
     if (writing_) {
         // A read after a write needs the written bytes flushed first.
         std::fflush(file_);

@@ -5,6 +5,10 @@
 
 #include <QMessageBox>
 
+#include "support/file_permissions.h"
+
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <variant>
 #include <vector>
@@ -150,6 +154,51 @@ TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeeps
     EXPECT_EQ(fileBytes(INI), OLD_INI);
     EXPECT_EQ(playerPath(), "old/player");
     EXPECT_TRUE(std::filesystem::is_directory(SCRATCH));
+}
+
+// Save replaces the settings file the way every kept file is replaced: a
+// link stays a link, and a Save that cannot replace the file says so and
+// leaves it byte for byte.
+TEST_F(SettingsDialogTest, SaveKeepsALinkAndAFailedSaveIsToldWithTheFileKept)
+{
+    std::filesystem::remove(INI);
+    std::filesystem::create_directory("conf");
+    putFile("conf/quaverly.ini", OLD_INI);
+    std::filesystem::create_symlink("conf/quaverly.ini", INI);
+    withSettings([](HWND dialog) {
+        press(dialog, ID_SETDLG_SAVE);
+        press(dialog, ID_SETDLG_CANCEL);
+    });
+    EXPECT_TRUE(std::filesystem::is_symlink(INI));
+    EXPECT_EQ(fileBytes("conf/quaverly.ini"), "old/player\r\n-o\r\n1500\r\n");
+    EXPECT_FALSE(fileBytes(SCRATCH));
+
+    putFile("conf/quaverly.ini", OLD_INI);
+    std::vector<std::string> reports;
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(gui::topLevelTitled("Error!"));
+        if (!box)
+            return;
+        reports.push_back(box->text().toStdString());
+        box->buttons().first()->click();
+    });
+    dismisser.start(5);
+    withSettings([](HWND dialog) {
+        ::chmod("conf", 0555);
+        {
+            PermissionsEnforced enforced;
+            press(dialog, ID_SETDLG_SAVE);
+        }
+        ::chmod("conf", 0755);
+        press(dialog, ID_SETDLG_CANCEL);
+    });
+    dismisser.stop();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "The settings could not be saved to quaverly.ini\n(Permission denied).\n"
+                          "The file was left as it was.");
+    EXPECT_EQ(fileBytes("conf/quaverly.ini"), OLD_INI);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("conf"), {}), 1);
 }
 
 TEST_F(SettingsDialogTest, SaveWritesTheLogoDelayBackUnsigned)
