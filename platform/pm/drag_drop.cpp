@@ -128,7 +128,7 @@ BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths)
         return FALSE;
     pm::DragData data;
     for (const std::string& path : paths)
-        data.objects.push_back(pm::localFile(QByteArray::fromStdString(path)));
+        data.objects.push_back(pm::localFileObject(path));
     pm::sendDragMessage(hwnd, DM_DROP, data);
     return TRUE;
 }
