@@ -36,19 +36,26 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run:
         break;
     }
-    if (line.desktopLaunch) {
-        std::string reason;
-        if (!enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                reason)) {
-            std::fprintf(stderr, "Quaverly: %s.\n", reason.c_str());
-            return 1;
-        }
-    }
     // The toolkit sees no argument: every option is Quaverly's own.
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
     if (!pmInitPlatform(toolkitArgc, toolkitArgv))
         return 2;
+    if (line.desktopLaunch) {
+        std::string reason;
+        if (!enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                                reason)) {
+            // Started from a menu nobody reads standard error: say it in a box too.
+            const std::string text = "Quaverly cannot keep its files: " + reason + ".";
+            std::fprintf(stderr, "Quaverly: %s.\n", reason.c_str());
+            const HAB hab = WinInitialize(0);
+            const HMQ hmq = WinCreateMsgQueue(hab, 0);
+            WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+            WinDestroyMsgQueue(hmq);
+            WinTerminate(hab);
+            return 1;
+        }
+    }
     setStartupFiles(line.files);
     return runQuaverlyToTheEnd();
 }

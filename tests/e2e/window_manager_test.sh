@@ -7,7 +7,8 @@
 #   included, and carries an icon;
 # - from the keyboard alone (Tab to Settings..., Space) the settings dialog
 #   opens, transient for the main dialog and modal; clicking the main dialog
-#   leaves the settings dialog above it.
+#   leaves the settings dialog above it;
+# - a data folder that cannot be made is told in an error box.
 quaverly=$1
 for tool in Xvfb xdotool xprop xwininfo openbox; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -79,4 +80,20 @@ for id in $stacking; do
 done
 [ "$order" = "ms" ] || fail "stacking order $order (m main, s settings; bottom first)"
 kill -0 $app || fail "Quaverly ended"
+kill $app; wait $app 2>/dev/null
+
+# A data folder that cannot be made is told in a box, not only on standard
+# error, which nobody reads when Quaverly was started from a menu.
+: >"$dir/not-a-folder"
+(cd "$HOME" && XDG_DATA_HOME="$dir/not-a-folder" exec "$quaverly" --desktop-launch) 2>"$dir/stderr" &
+app=$!
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Error!$' | head -1)
+[ -n "$box" ] || fail "no error box for a data folder that cannot be made"
+grep -q "cannot create" "$dir/stderr" || fail "no line on standard error: $(cat "$dir/stderr")"
+xdotool windowactivate --sync "$box" 2>/dev/null
+xdotool key Return
+for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.05; done
+kill -0 $app 2>/dev/null && fail "Quaverly still runs after the error box was closed"
+wait $app; status=$?
+[ $status -eq 1 ] || fail "exit status $status after the data folder error"
 echo PASS
