@@ -2,7 +2,7 @@
 
 #include "extra/settings_edit.h"
 #include "platform/crt/replace_file.h"
-#include "player/session_launcher.h"
+#include "player/error_box.h"
 #include "resources/resource_ids.h"
 #include "shell/settings.h"
 

@@ -8,11 +8,11 @@
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_errors.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
-#include "player/session_launcher.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
 #include "shell/main_dialog.h"
@@ -109,7 +109,7 @@ void playAllWorker(ULONG)
             return;
         }
 
-        const SessionStart start = launchPlayerSession(buildPlayerCommand(player, *entry));
+        const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
         if (playback.stopRequested == 1) {
             // A stop that came while the track was starting: the start was
             // refused, or its session is the current one, which the

@@ -4,6 +4,7 @@
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_errors.h"
 #include "player/player_program.h"

@@ -1,3 +1,3 @@
-#include "player/playback.h"
+#include "player/playback_state.h"
 
 PlaybackState playback;

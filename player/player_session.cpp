@@ -1,6 +1,6 @@
 #include "player/player_session.h"
 
-#include "player/playback.h"
+#include "player/playback_state.h"
 
 SessionRequest::SessionRequest(const std::string& commandLine)
     : title_(SESSION_TITLE),
@@ -26,7 +26,7 @@ SessionRequest::SessionRequest(const std::string& commandLine)
     data_.ObjectBuffLen = sizeof objectBuffer_;
 }
 
-SessionStart launchPlayerSession(const std::string& commandLine)
+SessionStart startPlayerSessionQuietly(const std::string& commandLine)
 {
     SessionRequest request(commandLine);
 

@@ -37,4 +37,4 @@ struct SessionStart {
 
 // Makes sure the termination queue exists, starts the session and records
 // it as the current session in the playback state. Reports nothing.
-SessionStart launchPlayerSession(const std::string& commandLine);
+SessionStart startPlayerSessionQuietly(const std::string& commandLine);

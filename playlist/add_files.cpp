@@ -4,6 +4,7 @@
 #include "playlist/chosen_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
+#include "playlist/split_path.h"
 
 #include <filesystem>
 

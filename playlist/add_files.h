@@ -4,13 +4,9 @@
 #include "platform/pmwin.h"
 
 #include <string>
-#include <utility>
 
 void addFiles(HWND owner);
 
 // A regular file that opens for reading; directories and special files
 // (a FIFO would block the open) are not.
 bool isReadableFile(const std::string& path);
-
-// Splits at the last "/": (directory with its "/", file name).
-std::pair<std::string, std::string> splitPath(const std::string& path);

@@ -1,10 +1,10 @@
 #include "playlist/playlist_file.h"
 
-#include "playlist/add_files.h"
 #include "playlist/chosen_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_file_format.h"
 #include "playlist/playlist_store.h"
+#include "playlist/split_path.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 
@@ -27,14 +27,6 @@ void showSaveError(HWND owner, const std::string& path, const std::string& reaso
     const std::string text = "The playlist could not be saved to\n" + path + "\n(" + reason +
                              ").\nThe file was left as it was.";
     WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
-}
-
-// Empties the tables and the list box; the button groups stay as they are.
-void emptyPlaylist()
-{
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
-    std::lock_guard guard(playlistLock());
-    playlist.entryCount = 0;
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ void loadPlaylist(HWND owner)
     const auto contents = readPlaylistFile(*path);
     if (!contents)
         return;  // cannot be opened: the playlist stays as it was
-    emptyPlaylist();
+    emptyList();  // the button groups stay as they are
     std::vector<FileToAdd> files;
     for (const std::string& line : contents->paths) {
         auto [directory, fileName] = splitPath(line);

@@ -49,13 +49,16 @@ void randomizeList()
     randomizeListWithSeed(std::uint32_t(std::time(nullptr)));
 }
 
-void clearList()
+void emptyList()
 {
     WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
-    {
-        std::lock_guard guard(playlistLock());
-        playlist.entryCount = 0;
-    }
+    std::lock_guard guard(playlistLock());
+    playlist.entryCount = 0;
+}
+
+void clearList()
+{
+    emptyList();
     enablePlayableGroup(false);
     enableSelectionGroup(false);
 }

@@ -22,6 +22,8 @@ void swapEntries(int a, int b);
 void randomizeList();
 void randomizeListWithSeed(std::uint32_t seed);
 
+// Empties the tables and the list box; the button groups stay as they are.
+void emptyList();
 // Empties the list and disables the playable and selection groups.
 void clearList();
 

@@ -129,7 +129,7 @@ void measurePlayerStartup()
         const long long before = ts.tv_sec * 1000000000LL + ts.tv_nsec;
         const std::string command = std::string(FAKE_PLAYER_PATH) + " " + g_log + " 1 " +
                                     quoteShellWord(g_dir + "/music/t0.mp3");
-        launchPlayerSession(command);
+        startPlayerSessionQuietly(command);
         gui::waitUntil([] { return count("end") == 1; });
         startups.push_back(double(stamps().front().ns - before) / 1e6);
     }

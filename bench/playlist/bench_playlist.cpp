@@ -1,7 +1,7 @@
 // Reading and writing a full playlist file (100 entries), and what Load list
 // does per line besides the list box: the split and the song-name lookup in
 // a database of 1000 pairs.
-#include "playlist/add_files.h"
+#include "playlist/split_path.h"
 #include "playlist/playlist_file_format.h"
 #include "songdb/song_database.h"
 

@@ -7,7 +7,6 @@
 #include <deque>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 using namespace dos;
 
@@ -92,9 +91,3 @@ APIRET DosFreeMem(void* data)
     std::free(data);
     return NO_ERROR;
 }
-
-APIRET DosDelete(const char* fileName)
-{
-    return ::unlink(fileName) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
-}
-

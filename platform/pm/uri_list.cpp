@@ -1,4 +1,5 @@
 #include "platform/pm/uri_list.h"
+#include "playlist/split_path.h"
 
 #include <algorithm>
 #include <tuple>
@@ -6,14 +7,6 @@
 namespace pm {
 
 namespace {
-
-std::pair<std::string, std::string> splitAtLastSlash(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return {std::string(), std::string(path)};
-    return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
-}
 
 std::string lowered(std::string_view text)
 {
@@ -89,7 +82,7 @@ DraggedObject objectFromUri(std::string_view uri)
 DraggedObject localFileObject(const std::string& path)
 {
     DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(path);
+    std::tie(object.containerName, object.sourceName) = splitPath(path);
     object.mechanism = "<DRM_OS2FILE,DRF_UNKNOWN>";
     return object;
 }
@@ -97,7 +90,7 @@ DraggedObject localFileObject(const std::string& path)
 DraggedObject otherUriObject(std::string_view uri)
 {
     DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitAtLastSlash(uri);
+    std::tie(object.containerName, object.sourceName) = splitPath(uri);
     object.mechanism = "<DRM_UNKNOWN,DRF_UNKNOWN>";
     return object;
 }

@@ -145,7 +145,7 @@ protected:
     std::vector<std::string> playThrough(const Settings& s, const PlaylistEntry& e)
     {
         fs::remove(dir.file("args"));
-        SessionStart start = launchPlayerSession(buildPlayerCommand(s, e));
+        SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(s, e));
         EXPECT_EQ(start.rc, NO_ERROR);
         EXPECT_EQ(playback.sessionId, start.sessionId);
         EXPECT_EQ(playback.sessionPid, start.pid);
@@ -235,8 +235,8 @@ TEST_F(PlayerSessionTest, LaterLaunchesReuseTheQueueAndRecordTheLastSession)
     const HQUEUE queue = playback.queueHandle;
     EXPECT_NE(queue, 0u);
     EXPECT_EQ(queueByName(TERMINATION_QUEUE), queue);
-    SessionStart first = launchPlayerSession(buildPlayerCommand(s, entryFor("/a/", "2.mp3")));
-    SessionStart second = launchPlayerSession(buildPlayerCommand(s, entryFor("/a/", "3.mp3")));
+    SessionStart first = startPlayerSessionQuietly(buildPlayerCommand(s, entryFor("/a/", "2.mp3")));
+    SessionStart second = startPlayerSessionQuietly(buildPlayerCommand(s, entryFor("/a/", "3.mp3")));
     EXPECT_EQ(playback.queueHandle, queue);
     EXPECT_NE(first.sessionId, second.sessionId);
     EXPECT_EQ(playback.sessionId, second.sessionId);
@@ -255,7 +255,7 @@ TEST_F(PlayerSessionTest, TheShellReportsAPlayerItCannotRun)
     for (const auto& c : cases) {
         Settings s;
         s.playerPath = c.path;
-        SessionStart start = launchPlayerSession(buildPlayerCommand(s, entryFor("/a/", "1.mp3")));
+        SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(s, entryFor("/a/", "1.mp3")));
         ASSERT_EQ(start.rc, NO_ERROR);
         auto end = waitForEnd(start.sessionId);
         ASSERT_TRUE(end);

@@ -1,4 +1,4 @@
-#include "playlist/add_files.h"
+#include "playlist/split_path.h"
 
 #include <gtest/gtest.h>
 
