@@ -109,6 +109,7 @@ void playAllWorker(ULONG)
             return;
         }
 
+        playback.skipRequested = 0;
         const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
         if (playback.stopRequested == 1) {
             // A stop that came while the track was starting: the start was
@@ -120,6 +121,10 @@ void playAllWorker(ULONG)
             endOnFailure("DosStartSession error, rc=", start.rc);
             return;
         }
+        // A Next or Prev that came while the track was starting may have
+        // stopped the previous session instead of this one.
+        if (playback.skipRequested == 1)
+            DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
 
         const SessionEnd end = waitForSessionEnd(start.sessionId);
         if (playback.stopRequested == 1)

@@ -103,6 +103,7 @@ void stopPlayback()
 
 void nextTrack()
 {
+    playback.skipRequested = 1;
     stopCurrentSession();
 }
 
@@ -113,7 +114,7 @@ void previousTrack()
     std::int32_t index = playback.playAllIndex;
     while (index > 0 && !playback.playAllIndex.compare_exchange_weak(index, index - 2)) {
     }
-    stopCurrentSession();
+    nextTrack();
 }
 
 void playSelectedFile()

@@ -21,6 +21,11 @@ struct PlaybackState {
     // and Prev takes 2 off while it is above 0 (so it may pass through -1);
     // the worker adds 1 after each track.
     std::atomic<std::int32_t> playAllIndex{0};
+    // 1 asks the worker to end the track it is starting (Next, Prev). Main
+    // thread writes 1 before it stops the current session; the worker
+    // writes 0 right before each start and looks at it right after, so a
+    // Next that comes before the new session is the current one is not lost.
+    std::atomic<std::int32_t> skipRequested{0};
     // 1 while a worker counts as running. Main thread writes 1 before it
     // creates a worker and 0 when it ends one; the worker writes 0 last.
     std::atomic<std::int32_t> playAllRunning{0};
