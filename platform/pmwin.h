@@ -193,6 +193,11 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer);
 BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 // Any thread.
 BOOL WinIsWindowEnabled(HWND hwnd);
+// Any thread. QWL_STYLE: the window's own WS_VISIBLE and WS_DISABLED bits,
+// whatever its parent's or owner's state (a control stays enabled while its
+// dialog is disabled by an open child dialog).
+constexpr LONG QWL_STYLE = -2;
+ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 // Any thread.
 BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
@@ -203,6 +208,7 @@ constexpr ULONG SWP_ZORDER = 0x0004;
 constexpr ULONG SWP_SHOW = 0x0008;
 constexpr ULONG SWP_HIDE = 0x0010;
 constexpr ULONG SWP_ACTIVATE = 0x0080;
+constexpr ULONG SWP_RESTORE = 0x1000;  // out of the minimised state
 
 struct SWP {
     ULONG fl;
@@ -412,3 +418,6 @@ BOOL pmSetStatusLine(HWND control);
 // one DRM_OS2FILE item per path (directory with its "/" and file name),
 // answered before the call returns.
 BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths);
+// Runs fn once on the window's thread, after the window has first been
+// painted, so work that can wait does not delay the first paint.
+void pmAfterFirstPaint(HWND hwnd, void (*fn)());

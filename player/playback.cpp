@@ -7,8 +7,10 @@
 #include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_errors.h"
+#include "player/now_playing.h"
 #include "player/player_program.h"
 #include "player/session_launcher.h"
+#include "player/track_pause.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
@@ -19,9 +21,11 @@ namespace {
 
 constexpr ULONG WORKER_STACK_SIZE = 0x8000;
 
-// Stopping a session that has ended already changes nothing.
+// Stopping a session that has ended already changes nothing. A paused
+// session is continued by the stop itself, so it can act on its SIGTERM.
 void stopCurrentSession()
 {
+    forgetPause();
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
 }
 
@@ -146,6 +150,7 @@ void playSelectedFile()
         return;
     }
     setStatusText(playingText(selected).c_str());
+    noteTrackStarted(selected);
     playback.singlePlaying = 1;
     playback.playAllRunning = 0;
     enableStopButton(true);
@@ -167,5 +172,6 @@ MRESULT onTrackStarted(int index)
     const std::string text = playingText(index);
     if (!text.empty())
         setStatusText(text.c_str());
+    noteTrackStarted(index);
     return 0;
 }

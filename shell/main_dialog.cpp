@@ -1,4 +1,5 @@
 #include "shell/main_dialog.h"
+#include "shell/media_control.h"
 
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
@@ -33,6 +34,7 @@ void initialise(HWND dialog)
     WinSetFocus(HWND_DESKTOP, hwndList);
     if (!startupFiles.empty())
         WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+    startMediaControl(dialog);
 }
 
 // Files from the command line go in as a drop on the list would bring them.

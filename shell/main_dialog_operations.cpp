@@ -1,6 +1,7 @@
 #include "shell/main_dialog.h"
 
 #include "resources/resource_ids.h"
+#include "shell/media_control.h"
 
 #include <cstddef>
 
@@ -14,6 +15,7 @@ template <std::size_t N> void enableGroup(const unsigned (&ids)[N], bool enable)
 {
     for (unsigned id : ids)
         WinEnableWindow(WinWindowFromID(hwndMain, id), enable ? TRUE : FALSE);
+    mediaStateMayHaveChanged();
 }
 }  // namespace
 
@@ -38,6 +40,7 @@ void enableTransportGroup(bool enable)
 void setStatusText(const char* text)
 {
     WinSetDlgItemText(hwndMain, ID_STATUS, text);
+    mediaStateMayHaveChanged();
 }
 
 int querySelection()

@@ -1,0 +1,37 @@
+// The desktop's media commands, carried out through the same commands as
+// the main dialog's buttons, and the state the media controls show. All on
+// the main thread.
+#pragma once
+
+#include "player/media_state.h"
+
+#include <string>
+
+class EntryRefusals;
+
+// The state as the main dialog shows it: Playing while Stop is enabled,
+// Paused while the current session is paused, Next and Prev as their
+// buttons, Play while the list has entries.
+MediaState currentMediaState();
+
+// Resumes a paused track; otherwise, when nothing plays and the list has
+// entries, plays the whole list as Play list does.
+void mediaPlay();
+// Pauses the track that plays; nothing else.
+void mediaPause();
+// Pauses what plays, resumes what is paused, plays when stopped.
+void mediaPlayPause();
+// As the Stop, Next and Prev buttons, and only while the button is enabled.
+void mediaStop();
+void mediaNext();
+void mediaPrevious();
+
+// Adds the file a local file URL names as a drop does, selects it and plays
+// it as Play file does. Returns an empty text on success, else why nothing
+// was added (what the playlist refused is also noted in refusals).
+std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals);
+
+// Brings the main dialog to the front.
+void mediaRaise();
+// Ends Quaverly as closing the main dialog does.
+void mediaQuit();

@@ -1,0 +1,173 @@
+#include "shell/mpris_service.h"
+
+#include "playlist/playlist_store.h"
+#include "resources/app_identity.h"
+#include "shell/main_dialog.h"
+#include "shell/media_commands.h"
+#include "shell/media_control.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QMetaObject>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* OBJECT_PATH = "/org/mpris/MediaPlayer2";
+constexpr const char* PLAYER_INTERFACE = "org.mpris.MediaPlayer2.Player";
+
+// Set once on the main thread when the service is on the bus; read by
+// mediaStateMayHaveChanged on any thread. Lives as long as the process.
+std::atomic<MprisObject*> g_service{nullptr};
+// True while an announcement is queued and has not run yet.
+std::atomic<bool> g_announceQueued{false};
+// Main thread: the state the bus was last told about.
+MediaState g_announced;
+
+QString fromBytes(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QVariant propertyValue(const std::string& name, const MediaState& state)
+{
+    if (name == "PlaybackStatus")
+        return QString::fromLatin1(playbackStatusName(state.status));
+    if (name == "Metadata")
+        return mprisMetadata(state);
+    if (name == "CanGoNext")
+        return state.canGoNext;
+    if (name == "CanGoPrevious")
+        return state.canGoPrevious;
+    if (name == "CanPlay")
+        return state.canPlay;
+    if (name == "CanPause")
+        return state.canPause();
+    return {};
+}
+
+// Main thread: one PropertiesChanged with the properties that changed since
+// the last announcement, or nothing when none did.
+void announce()
+{
+    g_announceQueued = false;
+    MprisObject* service = g_service;
+    if (!service)
+        return;
+    const MediaState state = currentMediaState();
+    const std::vector<std::string> changed = changedPlayerProperties(g_announced, state);
+    g_announced = state;
+    if (changed.empty())
+        return;
+    QVariantMap values;
+    for (const std::string& name : changed)
+        values.insert(QString::fromStdString(name), propertyValue(name, state));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        OBJECT_PATH, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    signal << QString::fromLatin1(PLAYER_INTERFACE) << values << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+// Main thread, after the first paint. Without a session bus, or when the
+// object cannot be registered, Quaverly goes on without media controls.
+void connectMediaControl()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto* service = new MprisObject(qApp);
+    new MprisRootAdaptor(service);
+    new MprisPlayerAdaptor(service);
+    if (!bus.registerObject(OBJECT_PATH, service, QDBusConnection::ExportAdaptors)) {
+        delete service;
+        return;
+    }
+    // A second Quaverly takes the per-instance name the interface provides.
+    if (!bus.registerService(QUAVERLY_MPRIS_BUS_NAME) &&
+        !bus.registerService(QStringLiteral(QUAVERLY_MPRIS_BUS_NAME ".instance%1").arg(::getpid()))) {
+        bus.unregisterObject(OBJECT_PATH);
+        delete service;
+        return;
+    }
+    g_announced = currentMediaState();
+    g_service = service;
+}
+
+}  // namespace
+
+void startMediaControl(HWND dialog)
+{
+    pmAfterFirstPaint(dialog, connectMediaControl);
+}
+
+void mediaStateMayHaveChanged()
+{
+    MprisObject* service = g_service;
+    if (!service || g_announceQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(service, &announce, Qt::QueuedConnection);
+}
+
+QVariantMap mprisMetadata(const MediaState& state)
+{
+    QVariantMap map;
+    const std::optional<NowPlaying> track = state.currentTrack();
+    if (!track)
+        return map;
+    map.insert("mpris:trackid",
+               QVariant::fromValue(QDBusObjectPath(QString::fromStdString(trackObjectPath(track->index)))));
+    map.insert("xesam:title", fromBytes(trackTitle(*track)));
+    if (!track->fullPath.empty() && track->fullPath.front() == '/')
+        map.insert("xesam:url", QString::fromLatin1(fileUrlFromPath(track->fullPath)));
+    return map;
+}
+
+// ---- org.mpris.MediaPlayer2 ----------------------------------------------------
+
+QString MprisRootAdaptor::identity() const { return QStringLiteral("Quaverly"); }
+QString MprisRootAdaptor::desktopEntry() const { return QStringLiteral(QUAVERLY_DESKTOP_ID); }
+QStringList MprisRootAdaptor::supportedUriSchemes() const { return {QStringLiteral("file")}; }
+QStringList MprisRootAdaptor::supportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
+void MprisRootAdaptor::Raise() { mediaRaise(); }
+void MprisRootAdaptor::Quit() { mediaQuit(); }
+
+// ---- org.mpris.MediaPlayer2.Player ------------------------------------------------
+
+QString MprisPlayerAdaptor::playbackStatus() const
+{
+    return QString::fromLatin1(playbackStatusName(currentMediaState().status));
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const { return mprisMetadata(currentMediaState()); }
+bool MprisPlayerAdaptor::canGoNext() const { return currentMediaState().canGoNext; }
+bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canGoPrevious; }
+bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
+bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
+
+void MprisPlayerAdaptor::Next() { mediaNext(); }
+void MprisPlayerAdaptor::Previous() { mediaPrevious(); }
+void MprisPlayerAdaptor::Pause() { mediaPause(); }
+void MprisPlayerAdaptor::PlayPause() { mediaPlayPause(); }
+void MprisPlayerAdaptor::Stop() { mediaStop(); }
+void MprisPlayerAdaptor::Play() { mediaPlay(); }
+// The player's position is not known to Quaverly (CanSeek is false).
+void MprisPlayerAdaptor::Seek(qlonglong) {}
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+
+void MprisPlayerAdaptor::OpenUri(const QString& uri)
+{
+    auto refusals = std::make_shared<EntryRefusals>();
+    const std::string error = mediaOpenUri(uri.toStdString(), *refusals);
+    if (error.empty())
+        return;
+    if (object_->fromBus())
+        object_->replyError(fromBytes(error));
+    // The user is told as after a drop, once the caller has its answer.
+    if (!refusals->empty())
+        QMetaObject::invokeMethod(qApp, [refusals] { refusals->show(hwndMain); },
+                                  Qt::QueuedConnection);
+}
