@@ -2,9 +2,8 @@
 // and continues later; the track is not over meanwhile; a paused session
 // that is stopped still acts on its SIGTERM.
 #include "dos/dos_test_support.h"
+#include "support/process_group.h"
 
-#include <algorithm>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 using namespace dostest;
+using namespace procs;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,46 +29,6 @@ sleep 1000 &
 echo $$ > "$dir/ready"
 while :; do sleep 0.02; done
 )";
-
-// The state letters of every process of the group, by pid.
-std::vector<char> groupStates(pid_t group)
-{
-    std::vector<char> states;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const size_t paren = line.rfind(')');
-        if (paren == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(paren + 2));
-        char state = '?';
-        pid_t ppid = 0, pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (pgrp == group && state != 'Z')
-            states.push_back(state);
-    }
-    if (proc)
-        closedir(proc);
-    return states;
-}
-
-bool allStopped(pid_t group)
-{
-    const std::vector<char> s = groupStates(group);
-    return s.size() >= 2 && std::all_of(s.begin(), s.end(), [](char c) { return c == 'T'; });
-}
-
-bool noneStopped(pid_t group)
-{
-    const std::vector<char> s = groupStates(group);
-    return s.size() >= 2 && std::none_of(s.begin(), s.end(), [](char c) { return c == 'T'; });
-}
 
 class SessionPause : public testing::Test {
 protected:
@@ -140,13 +100,12 @@ TEST_F(SessionPause, PauseStopsTheWholeGroupAndResumeContinuesIt)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(DosPauseSession(id), NO_ERROR);
-        EXPECT_TRUE(eventually([&] { return allStopped(group); })) << std::string(
-            groupStates(group).begin(), groupStates(group).end());
+        EXPECT_TRUE(eventually([&] { return allStopped(group, 2); })) << describe(group);
         // A paused track is not over.
         EXPECT_FALSE(endNotice(std::chrono::milliseconds(200)));
         EXPECT_EQ(DosPauseSession(id), NO_ERROR);  // pausing again changes nothing
         ASSERT_EQ(DosResumeSession(id), NO_ERROR);
-        EXPECT_TRUE(eventually([&] { return noneStopped(group); }));
+        EXPECT_TRUE(eventually([&] { return noneStopped(group, 2); }));
     }
     EXPECT_FALSE(endNotice(std::chrono::milliseconds(100)));
 }
@@ -156,7 +115,7 @@ TEST_F(SessionPause, StoppingAPausedSessionLetsThePlayerActOnSigterm)
     ULONG id = 0;
     const pid_t group = startPlayer(id);
     ASSERT_EQ(DosPauseSession(id), NO_ERROR);
-    ASSERT_TRUE(eventually([&] { return allStopped(group); }));
+    ASSERT_TRUE(eventually([&] { return allStopped(group, 2); }));
 
     EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), NO_ERROR);
     std::optional<SESSIONENDNOTICE> notice = endNotice(std::chrono::seconds(10));
