@@ -1,0 +1,192 @@
+#!/bin/sh
+# Quaverly on the desktop's media controls: the real program on its own
+# session bus, driven by playerctl, with a stand-in player. Checks what a
+# desktop sees (status, metadata, the signals) and what the player sees (its
+# process group stopped while paused, running after, gone after Stop/Quit).
+quaverly=$1
+for tool in dbus-run-session dbus-monitor dbus-send playerctl; do
+    command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+# A session bus of our own, whatever the caller has.
+if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
+    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
+fi
+
+dir=$(mktemp -d)
+app=; monitor=
+cleanup() { kill $app $monitor 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
+# Waits (at most 10 s) until the command succeeds.
+until_ok() { i=0; until "$@"; do i=$((i + 1)); [ $i -gt 200 ] && return 1; sleep 0.05; done; }
+
+pc() { playerctl -p quaverly "$@" 2>/dev/null; }
+status_is() { [ "$(pc status)" = "$1" ]; }
+meta_is() { [ "$(pc metadata "$1")" = "$2" ]; }
+# The state letters of every live member of a process group.
+group_states() {
+    for f in /proc/[0-9]*/stat; do
+        sed 's/.*) //' "$f" 2>/dev/null
+    done | awk -v g="$1" '$3 == g && $1 != "Z" { printf "%s", $1 }'
+}
+all_stopped() { s=$(group_states "$1"); [ -n "$s" ] && [ -z "$(echo "$s" | tr -d T)" ]; }
+none_stopped() { s=$(group_states "$1"); [ -n "$s" ] && [ "$s" = "$(echo "$s" | tr -d T)" ]; }
+group_gone() { [ -z "$(group_states "$1")" ]; }
+# The process group of the latest stand-in.
+last_group() { ps -o pgid= -p "$(tail -1 "$dir/starts" | cut -d' ' -f1)" | tr -d ' '; }
+starts() { wc -l <"$dir/starts" | tr -d ' '; }
+more_starts_than() { [ "$(starts)" -gt "$1" ]; }
+# RFC 3986 percent-encoding of a path's bytes, unreserved characters and "/" kept.
+urlencode() {
+    printf '%s' "$1" | od -An -v -tx1 | tr -s ' ' '\n' | while read -r h; do
+        [ -n "$h" ] || continue
+        case $h in
+        2d|2e|2f|5f|7e|3[0-9]|4[1-9a-f]|5[0-9a]|6[1-9a-f]|7[0-9a]) printf "\\$(printf %o 0x$h)" ;;
+        *) printf '%%%s' "$(echo "$h" | tr a-f A-F)" ;;
+        esac
+    done
+}
+
+# The stand-in: notes its pid and its track's exact bytes, then plays until stopped.
+cat >"$dir/player" <<'EOF'
+#!/bin/sh
+for track; do :; done
+d=${0%/*}
+printf '%s' "$track" >"$d/last-track"
+echo "$$" >>"$d/starts"
+while :; do sleep 0.05; done
+EOF
+chmod +x "$dir/player"
+mkdir "$dir/music"
+printf '%s/player\r\n\r\n0\r\n' "$dir" >"$dir/quaverly.ini"
+: >"$dir/starts"
+
+dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',path='/org/mpris/MediaPlayer2'" >"$dir/signals" 2>/dev/null &
+monitor=$!
+(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" exec "$quaverly") 2>"$dir/stderr" &
+app=$!
+until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' || { echo "FAIL: quaverly never on the bus"; cat "$dir/stderr"; exit 1; }
+
+echo "--- the root interface"
+get() { dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "string:$1" "string:$2" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+expect Identity "variant Quaverly" "$(get org.mpris.MediaPlayer2 Identity)"
+expect DesktopEntry "variant io.github.quaverly.Quaverly" "$(get org.mpris.MediaPlayer2 DesktopEntry)"
+expect CanRaise "variant boolean true" "$(get org.mpris.MediaPlayer2 CanRaise)"
+expect HasTrackList "variant boolean false" "$(get org.mpris.MediaPlayer2 HasTrackList)"
+expect SupportedUriSchemes "variant array [ file ]" "$(get org.mpris.MediaPlayer2 SupportedUriSchemes)"
+expect CanControl "variant boolean true" "$(get org.mpris.MediaPlayer2.Player CanControl)"
+expect CanSeek "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanSeek)"
+expect Volume "variant double 1" "$(get org.mpris.MediaPlayer2.Player Volume)"
+
+echo "--- an empty list"
+expect "status, empty list" Stopped "$(pc status)"
+pc metadata >/dev/null && fail "metadata without a track"
+expect "CanPlay, empty list" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanPlay)"
+pc play; pc next; pc previous; pc stop; sleep 0.3
+expect "commands on an empty list start nothing" 0 "$(starts)"
+pc open "http://example.invalid/a.mp3" && fail "a web URL was opened"
+pc open "file://$dir/music/missing.mp3" && fail "a missing file was opened"
+
+echo "--- open, pause, resume, stop"
+touch "$dir/music/a b.mp3"
+pc open "file://$dir/music/a%20b.mp3" || fail "open"
+until_ok status_is Playing || fail "not Playing after open"
+expect "url" "file://$dir/music/a%20b.mp3" "$(pc metadata xesam:url)"
+expect "title" "a b.mp3" "$(pc metadata xesam:title)"
+expect "trackid" "'/io/github/quaverly/Quaverly/Track/0'" "$(pc metadata mpris:trackid)"
+until_ok more_starts_than 0
+group=$(last_group)
+pc pause
+until_ok status_is Paused || fail "not Paused"
+until_ok all_stopped "$group" || fail "pause: group states '$(group_states "$group")'"
+pc pause; status_is Paused || fail "a second pause changed the state"
+pc play
+until_ok status_is Playing || fail "not Playing after play"
+until_ok none_stopped "$group" || fail "resume: group states '$(group_states "$group")'"
+pc play-pause; until_ok status_is Paused || fail "play-pause did not pause"
+until_ok all_stopped "$group" || fail "play-pause: group states '$(group_states "$group")'"
+pc play-pause; until_ok status_is Playing || fail "play-pause did not resume"
+until_ok none_stopped "$group" || fail "play-pause resume: '$(group_states "$group")'"
+pc pause; until_ok all_stopped "$group"
+pc stop
+until_ok status_is Stopped || fail "not Stopped after stop"
+until_ok group_gone "$group" || fail "a stopped paused player is left: '$(group_states "$group")'"
+pc metadata >/dev/null && fail "metadata while stopped"
+expect "one player for all that" 1 "$(starts)"
+
+echo "--- hostile names through xesam:url"
+tab=$(printf '\t')
+for name in "it's \"quoted\".mp3" "100%.mp3" "#1?x=y&z.mp3" "tab${tab}and$(printf '\001\037').mp3" \
+            "caf$(printf '\303\251').mp3" "bad$(printf '\377\376').mp3" '$(touch x)`y`\.mp3' "+~plus.mp3"; do
+    path="$dir/music/$name"
+    : >"$path"
+    url="file://$(urlencode "$path")"
+    before=$(starts)
+    pc open "$url" || { fail "open $url"; continue; }
+    until_ok more_starts_than "$before" || { fail "no player for $url"; continue; }
+    printf '%s' "$path" | cmp -s - "$dir/last-track" || fail "the player got another path for $url"
+    until_ok meta_is xesam:url "$url" || fail "xesam:url: expected $url, got $(pc metadata xesam:url)"
+done
+[ -e "$dir/x" ] || [ -e "$dir/music/x" ] && fail "a name ran a command"
+pc stop; until_ok status_is Stopped
+
+echo "--- play list, next, previous"
+# Runs a command and waits for the track it leads to and for its player.
+command_to_track() {
+    n=$(starts)
+    pc "$1"
+    until_ok meta_is mpris:trackid "'/io/github/quaverly/Quaverly/Track/$2'" || fail "$1: at $(pc metadata mpris:trackid), not $2"
+    until_ok more_starts_than "$n" || fail "$1: no player for entry $2"
+}
+command_to_track play 0
+until_ok status_is Playing || fail "play did not start the list"
+expect CanGoNext "variant boolean true" "$(get org.mpris.MediaPlayer2.Player CanGoNext)"
+command_to_track next 1
+command_to_track previous 0
+group=$(last_group)
+pc pause; until_ok all_stopped "$group" || fail "play-all pause"
+pc next
+until_ok meta_is mpris:trackid "'/io/github/quaverly/Quaverly/Track/1'" || fail "next on a paused track"
+until_ok group_gone "$group" || fail "next left the paused player: '$(group_states "$group")'"
+until_ok status_is Playing || fail "not Playing after next on a paused track"
+pc stop; until_ok status_is Stopped || fail "stop during the play-all"
+expect "CanGoNext after stop" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanGoNext)"
+
+echo "--- the signals"
+sleep 0.3
+for want in '"Paused"' '"Playing"' '"Stopped"' '"CanGoNext"' '"CanPlay"' '"Metadata"' 'file://'; do
+    grep -q "$want" "$dir/signals" || fail "no PropertiesChanged carried $want"
+done
+grep -q '"Position"\|"Volume"\|"Identity"' "$dir/signals" && fail "a property that never changes was announced"
+quiet=$(wc -l <"$dir/signals")
+sleep 2
+expect "nothing sent while nothing changes" "$quiet" "$(wc -l <"$dir/signals")"
+
+echo "--- quit with a paused track"
+n=$(starts)
+pc play; until_ok more_starts_than "$n" || fail "play after stop"
+group=$(last_group)
+pc pause; until_ok all_stopped "$group"
+dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quaverly /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit"
+until_ok sh -c "! kill -0 $app 2>/dev/null" || fail "Quaverly did not end on Quit"
+until_ok group_gone "$group" || fail "a paused player outlived Quaverly: '$(group_states "$group")'"
+wait $app 2>/dev/null; app=
+
+echo "--- no session bus at all"
+mkdir -m 700 "$dir/nobus"
+(cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
+    XDG_RUNTIME_DIR="$dir/nobus" "$quaverly") 2>"$dir/nobus.err" &
+app=$!
+sleep 2
+kill -0 $app 2>/dev/null || fail "Quaverly ended without a bus"
+playerctl -l 2>/dev/null | grep -q quaverly && fail "Quaverly reached a bus it was not given"
+kill -TERM $app; i=0
+while kill -0 $app 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+kill -0 $app 2>/dev/null && fail "Quaverly without a bus did not end on SIGTERM"
+wait $app 2>/dev/null; app=
+grep -i 'bus' "$dir/nobus.err" && fail "Quaverly spoke of the missing bus"
+
+[ $failures -eq 0 ] || { echo "$failures failure(s)"; echo "stderr:"; cat "$dir/stderr"; exit 1; }
+echo PASS
