@@ -1,0 +1,45 @@
+#!/bin/sh
+# Idle cost of Quaverly with and without a session bus: the voluntary and
+# involuntary context switches of all its threads, and its CPU time, over
+# 10 s with nothing playing, on Xvfb. The bus run also counts the messages
+# Quaverly sends meanwhile (dbus-monitor).
+# Usage: bench/startup/idle_wakeups.sh BUILD_DIR [SECONDS]
+build=${1:-build}; seconds=${2:-10}
+quaverly=$(cd "$build" && pwd)/quaverly
+if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
+    echo "== without a session bus"
+    env -u DBUS_SESSION_BUS_ADDRESS QUAVERLY_BENCH_OWN_BUS=none sh "$0" "$@"
+    echo "== with a session bus (media controls connected)"
+    QUAVERLY_BENCH_OWN_BUS=bus exec dbus-run-session -- sh "$0" "$@"
+fi
+dir=$(mktemp -d)
+trap 'kill $app $xvfb $monitor 2>/dev/null; rm -rf "$dir"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+xvfb=$!
+for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$dir/display") XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
+unset QT_QPA_PLATFORM
+printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+if [ "$QUAVERLY_BENCH_OWN_BUS" = bus ]; then
+    dbus-monitor --session "sender='org.mpris.MediaPlayer2.quaverly'" >"$dir/sent" 2>/dev/null &
+    monitor=$!
+fi
+(cd "$dir" && exec "$quaverly") 2>/dev/null &
+app=$!
+sleep 3  # start-up done, bus connected
+switches() {
+    cat /proc/$app/task/*/status | awk '/^voluntary_ctxt_switches/ {v += $2} /^nonvoluntary_ctxt_switches/ {n += $2} END {print v, n}'
+}
+cpu() { awk '{print $14 + $15}' /proc/$app/stat; }
+threads=$(ls /proc/$app/task | wc -l)
+if [ "$QUAVERLY_BENCH_OWN_BUS" = bus ]; then
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.mpris.MediaPlayer2.quaverly | grep -q 'boolean true' ||
+        echo "media controls not on the bus"
+fi
+sent_before=$( [ -f "$dir/sent" ] && grep -c '^signal\|^method' "$dir/sent" || echo 0)
+set -- $(switches); v0=$1; n0=$2; c0=$(cpu)
+sleep "$seconds"
+set -- $(switches); v1=$1; n1=$2; c1=$(cpu)
+sent_after=$( [ -f "$dir/sent" ] && grep -c '^signal\|^method' "$dir/sent" || echo 0)
+echo "threads $threads; over ${seconds} s idle: voluntary switches $((v1 - v0)), involuntary $((n1 - n0)), CPU ticks $((c1 - c0)), bus messages sent $((sent_after - sent_before))"
