@@ -166,7 +166,13 @@ TEST_F(DesktopAccessTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheSelectedEntry)
         // The pointer stands far from the entry.
         QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
         for (const Case& c : cases) {
-            list->setFocus();
+            // A closed popup hands the focus back once the loop turns; on a
+            // loaded machine that can take more than one turn.
+            ASSERT_TRUE(gui::waitUntil([&] {
+                list->activateWindow();
+                list->setFocus();
+                return QApplication::focusWidget() == list;
+            }));
             QRect shown;
             int menus = 0;
             gui::when([] { return QApplication::activePopupWidget() != nullptr; }, [&] {
