@@ -31,7 +31,9 @@ group_states() {
         sed 's/.*) //' "$f" 2>/dev/null
     done | awk -v g="$1" '$3 == g && $1 != "Z" { printf "%s", $1 }'
 }
-all_stopped() { s=$(group_states "$1"); [ -n "$s" ] && [ -z "$(echo "$s" | tr -d T)" ]; }
+# A shell that forks with vfork waits in state D while its stopped child has
+# not yet run its exec: it cannot run either.
+all_stopped() { s=$(group_states "$1"); [ -n "$s" ] && [ -z "$(echo "$s" | tr -d TD)" ] && [ "$s" != "$(echo "$s" | tr -d T)" ]; }
 none_stopped() { s=$(group_states "$1"); [ -n "$s" ] && [ "$s" = "$(echo "$s" | tr -d T)" ]; }
 group_gone() { [ -z "$(group_states "$1")" ]; }
 # The process group of the latest stand-in.

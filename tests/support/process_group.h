@@ -40,11 +40,14 @@ inline std::vector<char> groupStates(pid_t group)
     return states;
 }
 
-// Every member stopped (T), and there are at least `least` of them.
+// Every member stopped, and there are at least `least` of them. A shell
+// that forks with vfork waits in state D while its child is stopped before
+// its exec: it cannot run either, so it counts as stopped with its child.
 inline bool allStopped(pid_t group, size_t least = 1)
 {
     const std::vector<char> s = groupStates(group);
-    return s.size() >= least && std::all_of(s.begin(), s.end(), [](char c) { return c == 'T'; });
+    return s.size() >= least && std::count(s.begin(), s.end(), 'T') > 0 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c == 'T' || c == 'D'; });
 }
 
 // No member stopped, and there are at least `least` of them.
