@@ -5,7 +5,7 @@
 #include "player/playback_fixture.h"
 #include "player/track_pause.h"
 #include "resources/texts.h"
-#include "support/process_group.h"
+#include "support/session_processes.h"
 
 namespace playertest {
 namespace {
@@ -30,7 +30,7 @@ protected:
         ASSERT_GT(group, 0);
         ASSERT_TRUE(pauseTrack());
         EXPECT_TRUE(trackPaused());
-        EXPECT_TRUE(waitFor([&] { return procs::allStopped(group, 2); })) << procs::describe(group);
+        EXPECT_TRUE(waitFor([&] { return proctest::sessionStopped(group, 2); })) << proctest::sessionStates(group);
         EXPECT_EQ(status(), "Paused: " + playing);
     }
 };
@@ -53,7 +53,7 @@ TEST_F(Pause, ASinglePlayPausesAndResumesTheSamePlayer)
             EXPECT_TRUE(enabled(ID_STOP));
             ASSERT_TRUE(resumeTrack());
             EXPECT_FALSE(trackPaused());
-            EXPECT_TRUE(waitFor([&] { return procs::noneStopped(group, 2); })) << procs::describe(group);
+            EXPECT_TRUE(waitFor([&] { return proctest::sessionRunning(group, 2); })) << proctest::sessionStates(group);
             EXPECT_EQ(status(), playing);
         }
         EXPECT_FALSE(resumeTrack()) << "nothing is paused any more";
@@ -130,8 +130,8 @@ TEST_F(Pause, EveryCommandThatEndsATrackWorksOnAPausedOne)
             pauseAndCheck("a.mp3");
             c.act(*this);
             EXPECT_FALSE(trackPaused());
-            EXPECT_TRUE(waitFor([&] { return procs::groupStates(group).empty(); }))
-                << procs::describe(group);
+            EXPECT_TRUE(waitFor([&] { return proctest::sessionStates(group).empty(); }))
+                << proctest::sessionStates(group);
             EXPECT_TRUE(wasStopped("a.mp3"));
             if (c.nextTrack) {
                 EXPECT_EQ(nextStart(), c.nextTrack);

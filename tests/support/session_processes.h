@@ -2,6 +2,7 @@
 // that belongs to a player session.
 #pragma once
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,33 @@ inline bool runs(pid_t pid)
 {
     const ProcessInfo info = processInfo(pid);
     return info.pid != 0 && info.state != 'Z';
+}
+
+// The state letters of the live (not zombie) processes of a session.
+inline std::string sessionStates(pid_t leader)
+{
+    std::string states;
+    for (pid_t pid : processesOfSession(leader))
+        if (const ProcessInfo info = processInfo(pid); info.pid && info.state != 'Z')
+            states += info.state;
+    return states;
+}
+
+// Every live process of the session stopped (T), at least `least` of them.
+// A shell that forks with vfork waits in state D while its child is stopped
+// before its exec: it cannot run either, so it counts as stopped with it.
+inline bool sessionStopped(pid_t leader, size_t least = 1)
+{
+    const std::string s = sessionStates(leader);
+    return s.size() >= least && s.find('T') != std::string::npos &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c == 'T' || c == 'D'; });
+}
+
+// No live process of the session stopped, at least `least` of them.
+inline bool sessionRunning(pid_t leader, size_t least = 1)
+{
+    const std::string s = sessionStates(leader);
+    return s.size() >= least && s.find('T') == std::string::npos;
 }
 
 }  // namespace proctest
