@@ -13,6 +13,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,10 +73,26 @@ void announce()
     QDBusConnection::sessionBus().send(signal);
 }
 
+// Whether a session bus is announced: its address in the environment, or
+// the per-user bus socket in the runtime directory. Without either nothing
+// is tried (no connection thread, no bus launched on our behalf).
+bool sessionBusAnnounced()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 &&
+           S_ISSOCK(info.st_mode);
+}
+
 // Main thread, after the first paint. Without a session bus, or when the
 // object cannot be registered, Quaverly goes on without media controls.
 void connectMediaControl()
 {
+    if (!sessionBusAnnounced())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
