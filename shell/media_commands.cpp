@@ -3,10 +3,10 @@
 #include "platform/pmwin.h"
 #include "player/now_playing.h"
 #include "player/track_pause.h"
-#include "playlist/add_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
+#include "playlist/split_path.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 
