@@ -15,6 +15,27 @@
 
 namespace {
 
+// Closes every error box as it opens, noting what it said.
+class ErrorBoxes {
+public:
+    ErrorBoxes()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(gui::topLevelTitled("Error!"));
+            if (!box)
+                return;
+            texts_.push_back(box->text().toStdString());
+            box->buttons().first()->click();
+        });
+        timer_.start(5);
+    }
+    std::vector<std::string> texts() const { return texts_; }
+
+private:
+    QTimer timer_;
+    std::vector<std::string> texts_;
+};
+
 constexpr const char* SETTINGS_TITLE = "Settings...";
 constexpr const char* SCRATCH = "quaverly.i$$";
 constexpr const char* INI = "quaverly.ini";
@@ -132,23 +153,13 @@ TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeeps
 {
     setRecord("old/player", "", 1500);  // only the path fills a field: one report at opening
     std::filesystem::create_directory(SCRATCH);
-    std::vector<std::string> reports;
-    // Dismisses every error box, noting what it said.
-    QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(gui::topLevelTitled("Error!"));
-        if (!box)
-            return;
-        reports.push_back(box->text().toStdString());
-        box->buttons().first()->click();
-    });
-    dismisser.start(5);
+    ErrorBoxes boxes;
     withSettings([&](HWND dialog) {
-        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(boxes.texts().size(), 1u);
         press(dialog, ID_SETDLG_SAVE);
         press(dialog, ID_SETDLG_OK);
     });
-    dismisser.stop();
+    const std::vector<std::string> reports = boxes.texts();
     for (const std::string& report : reports)
         EXPECT_EQ(report, "Couldn't open file quaverly.i$$ for w+t.\n0");
     EXPECT_EQ(fileBytes(INI), OLD_INI);
@@ -174,16 +185,7 @@ TEST_F(SettingsDialogTest, SaveKeepsALinkAndAFailedSaveIsToldWithTheFileKept)
     EXPECT_FALSE(fileBytes(SCRATCH));
 
     putFile("conf/quaverly.ini", OLD_INI);
-    std::vector<std::string> reports;
-    QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(gui::topLevelTitled("Error!"));
-        if (!box)
-            return;
-        reports.push_back(box->text().toStdString());
-        box->buttons().first()->click();
-    });
-    dismisser.start(5);
+    ErrorBoxes boxes;
     withSettings([](HWND dialog) {
         ::chmod("conf", 0555);
         {
@@ -193,7 +195,7 @@ TEST_F(SettingsDialogTest, SaveKeepsALinkAndAFailedSaveIsToldWithTheFileKept)
         ::chmod("conf", 0755);
         press(dialog, ID_SETDLG_CANCEL);
     });
-    dismisser.stop();
+    const std::vector<std::string> reports = boxes.texts();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "The settings could not be saved to quaverly.ini\n(Permission denied).\n"
                           "The file was left as it was.");

@@ -208,13 +208,24 @@ protected:
     // Pumps for a while, for checks that nothing more happens.
     void idle(int ms) { waitFor([] { return false; }, ms); }
 
-    // Waits for the next start and gives its track's name.
+    // Waits for the next start and gives its track's name. The player may run
+    // a moment before its session is recorded as the current one; the wait
+    // lasts until it is, as a user's next click comes after that moment.
     std::string nextStart()
     {
         const size_t before = startsSeen;
         if (!waitFor([&] { return started().size() > before; }))
             return "(none)";
-        return started()[startsSeen++];
+        std::vector<Event> starts;
+        for (const Event& e : events())
+            if (e.kind == "start")
+                starts.push_back(e);
+        const Event& start = starts[startsSeen++];
+        waitFor([&] {
+            const pid_t group = ::getpgid(start.pid);
+            return group < 0 || ULONG(group) == playback.sessionPid;  // gone, or current
+        });
+        return start.name;
     }
 
     void finish(const std::string& name) { std::ofstream(musicDir + "/" + name + ".end"); }
