@@ -51,8 +51,9 @@ protected:
         return false;
     }
 
-    // Pumps until the n-th stand-in has started, noting whether two ever
-    // ran at once.
+    // Pumps until the n-th stand-in has started and its session is the
+    // current one (the player may run a moment before that), noting
+    // whether two ever ran at once.
     bool standInStarts(size_t n)
     {
         return waitFor([&] {
@@ -60,7 +61,11 @@ protected:
             for (size_t i = 1; standIn(i) != 0; ++i)
                 running += proctest::runs(standIn(i));
             twoAtOnce = twoAtOnce || running > 1;
-            return standIn(n) != 0;
+            const pid_t pid = standIn(n);
+            if (pid == 0)
+                return false;
+            const pid_t group = ::getpgid(pid);
+            return group < 0 || ULONG(group) == playback.sessionPid;
         });
     }
 
