@@ -107,10 +107,16 @@ const char* choosePlatform()
     return nullptr;
 }
 
+// The window icon: the small sizes a title bar, a task bar or a window
+// switcher shows. Each size goes to the display server with every window,
+// so the large ones (kept for the installed icon theme) stay out.
 QIcon quaverlyIcon()
 {
+    constexpr int LARGEST_WINDOW_ICON = 64;
     QIcon icon;
     for (const AppIconImage& image : appIconImages()) {
+        if (image.size > LARGEST_WINDOW_ICON)
+            continue;
         QPixmap pixmap;
         if (pixmap.loadFromData(image.png.data(), uint(image.png.size()), "PNG"))
             icon.addPixmap(pixmap);
