@@ -1,39 +1,6 @@
 #include "player/media_state.h"
 
-namespace {
-
-bool unreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "platform/file_url.h"
 
 std::optional<NowPlaying> MediaState::currentTrack() const
 {
@@ -64,46 +31,12 @@ std::string trackTitle(const NowPlaying& track)
 
 std::string fileUrlFromPath(std::string_view path)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (unreserved(c) || c == '/') {
-            url += char(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 0x0F];
-        }
-    }
-    return url;
+    return fileurl::encode(path);
 }
 
 std::optional<std::string> pathFromFileUrl(std::string_view url)
 {
-    if (!startsWithNoCase(url, "file://"))
-        return std::nullopt;
-    std::string_view rest = url.substr(7);
-    if (startsWithNoCase(rest, "localhost/"))
-        rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/')
-        return std::nullopt;  // another host, or no absolute path
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
-        if (c == '?' || c == '#')
-            return std::nullopt;
-        if (c != '%') {
-            path += c;
-            continue;
-        }
-        const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
-        if (low < 0 || (high == 0 && low == 0))
-            return std::nullopt;
-        path += char(high * 16 + low);
-        i += 2;
-    }
-    return path;
+    return fileurl::decode(url, fileurl::Mode::Strict);
 }
 
 std::vector<std::string> changedPlayerProperties(const MediaState& before, const MediaState& after)

@@ -42,14 +42,11 @@ std::string trackObjectPath(int index);
 // The song name, or the file name when the entry has none.
 std::string trackTitle(const NowPlaying& track);
 
-// "file://" and the absolute path's bytes, each byte outside RFC 3986's
-// unreserved set and "/" written as %XX (upper-case hex), so any byte
-// sequence, invalid UTF-8 included, gives a valid ASCII URL.
+// The track's URL for the media controls: fileurl::encode.
 std::string fileUrlFromPath(std::string_view path);
 
-// The path a local file URL names ("file:///p" or "file://localhost/p"),
-// its %XX escapes decoded to bytes; nothing for another scheme or host, a
-// relative path, a query or fragment, a broken escape or an escaped NUL.
+// The path a URL asked to be opened names: fileurl::decode, strictly (a
+// query, a fragment, a broken escape or an escaped NUL refuse it).
 std::optional<std::string> pathFromFileUrl(std::string_view url);
 
 // The player properties whose values differ, in a fixed order.

@@ -1,18 +1,10 @@
 #include "playlist/add_files.h"
 
-#include "platform/crt/text_stream.h"
 #include "playlist/chosen_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
+#include "playlist/readable_file.h"
 #include "playlist/split_path.h"
-
-#include <filesystem>
-
-bool isReadableFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && crt::canOpenForReading(path);
-}
 
 void addFiles(HWND owner)
 {

@@ -1,8 +1,8 @@
 #include "playlist/playlist_drop.h"
 
-#include "playlist/add_files.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
+#include "playlist/readable_file.h"
 
 #include <vector>
 

@@ -6,11 +6,10 @@
 #include "playlist/file_entry.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
+#include "playlist/readable_file.h"
 #include "playlist/split_path.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -85,9 +84,10 @@ std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals)
     const std::optional<std::string> path = pathFromFileUrl(url);
     if (!path)
         return "Not a local file URL: " + url;
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return "No such file: " + *path;
+    if (!isReadableFile(*path)) {
+        refusals.noteUnreadable(*path);
+        return refusals.message();
+    }
     const auto [directory, fileName] = splitPath(*path);
     const AddResult result = addFileEntry(directory, fileName);
     if (result != AddResult::Added) {

@@ -4,7 +4,6 @@
 
 #include "platform/pm/pm_internal.h"
 
-#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -51,9 +50,11 @@ DragData dragDataFrom(const QMimeData* data, QPoint globalPos)
         const QByteArray list = data->data(QStringLiteral("text/uri-list"));
         drag.objects = objectsFromUriList(std::string_view(list.constData(), std::size_t(list.size())));
     } else if (data->hasUrls()) {
-        for (const QUrl& url : data->urls())
-            drag.objects.push_back(url.isLocalFile() ? localFileObject(QFile::encodeName(url.toLocalFile()).toStdString())
-                                                     : otherUriObject(url.toEncoded().toStdString()));
+        // Each URL read by the same rules as a dropped URI list's lines.
+        for (const QUrl& url : data->urls()) {
+            const QByteArray encoded = url.toEncoded();
+            drag.objects.push_back(objectFromUri(std::string_view(encoded.constData(), std::size_t(encoded.size()))));
+        }
     }
     return drag;
 }

@@ -16,12 +16,14 @@ struct DraggedObject {
 };
 
 // One object per URI line, in order; blank lines and comment lines ("#"
-// first) are skipped, and white space around a line is not part of it. A
-// file: URI with no host or "localhost" is a local file: its path is what
-// stands before the query ("?") or the fragment ("#"), whichever comes
-// first, percent-decoded byte for byte, and it carries
-// "<DRM_OS2FILE,DRF_UNKNOWN>". Any other URI carries "<DRM_UNKNOWN,DRF_UNKNOWN>".
+// first) are skipped, and white space around a line is not part of it.
 std::vector<DraggedObject> objectsFromUriList(std::string_view list);
+
+// A URI that names a local file (fileurl::decode, leniently: its path is
+// what stands before the query or the fragment, percent-decoded byte for
+// byte) carries "<DRM_OS2FILE,DRF_UNKNOWN>"; any other URI carries
+// "<DRM_UNKNOWN,DRF_UNKNOWN>".
+DraggedObject objectFromUri(std::string_view uri);
 
 // A local file: its path split at the last "/" into the directory with its
 // "/" and the file name.
