@@ -36,7 +36,7 @@ namespace {
 // The scratch file's bytes; nothing when it cannot be read whole.
 std::optional<std::string> scratchBytes()
 {
-    std::FILE* file = std::fopen(SETTINGS_SCRATCH_FILE, "rb");
+    std::FILE* file = std::fopen(SETTINGS_SCRATCH_FILE, "rbe");
     if (!file)
         return std::nullopt;
     std::string bytes;

@@ -421,3 +421,6 @@ BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths);
 // Runs fn once on the window's thread, after the window has first been
 // painted, so work that can wait does not delay the first paint.
 void pmAfterFirstPaint(HWND hwnd, void (*fn)());
+// Removes what a profile write of a process that ended during it left in
+// the profile's folder (crt::removeAbandonedSaves). Run at start-up.
+void pmRemoveAbandonedProfileSaves();

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "extra/logo_window.h"
+#include "platform/crt/replace_file.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 #include "shell/settings.h"
@@ -43,6 +44,10 @@ bool runLogoPhase()
 
 int runQuaverly()
 {
+    // A save cut short by a crash of an earlier run leaves its new file
+    // beside the file it was to replace: gone before anything is read.
+    crt::removeAbandonedSaves(".");
+    pmRemoveAbandonedProfileSaves();
     {
         std::lock_guard guard(settingsLock());
         readSettingsFile(SETTINGS_FILE, settings, true);

@@ -212,7 +212,7 @@ SongStoreResult storeInSongDatabase(const std::string& fileName, const std::stri
         return {SongStoreOutcome::Failed, crt::errorText(errno)};
     }
     auto db = crt::TextStream::open(kDatabaseFile, crt::OpenMode::Read);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw(std::fopen(kDatabaseFile, "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> raw(std::fopen(kDatabaseFile, "rbe"), &std::fclose);
     if (!db || !raw)
         return {SongStoreOutcome::Failed, crt::errorText(errno != 0 ? errno : EIO)};
 

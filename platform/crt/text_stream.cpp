@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace crt {
@@ -48,21 +49,34 @@ const char* findSpecial(const char* p, const char* end)
     return p;
 }
 
+// "e": the descriptor is opened close-on-exec, so no player or shell that
+// Quaverly starts inherits a file of its.
 const char* stdioMode(OpenMode mode)
 {
     switch (mode) {
-    case OpenMode::Read: return "rb";
-    case OpenMode::Write: return "wb";
-    case OpenMode::ReadWrite: return "r+b";
-    case OpenMode::CreateReadWrite: return "w+b";
+    case OpenMode::Read: return "rbe";
+    case OpenMode::Write: return "wbe";
+    case OpenMode::ReadWrite: return "r+be";
+    case OpenMode::CreateReadWrite: return "w+be";
     }
-    return "rb";
+    return "rbe";
 }
 }  // namespace
 
 std::unique_ptr<TextStream> TextStream::open(const std::string& path, OpenMode mode)
 {
     std::FILE* f = std::fopen(path.c_str(), stdioMode(mode));
+    if (!f)
+        return nullptr;
+    return std::unique_ptr<TextStream>(new TextStream(f));
+}
+
+std::unique_ptr<TextStream> TextStream::adopt(int fd, OpenMode mode)
+{
+    // fdopen ignores "e"; the descriptor's own flag is what counts.
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, stdioMode(mode));
     if (!f)
         return nullptr;
     return std::unique_ptr<TextStream>(new TextStream(f));
@@ -208,7 +222,7 @@ bool TextStream::close()
 
 bool canOpenForReading(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f)
         return false;
     std::fclose(f);

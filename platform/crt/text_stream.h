@@ -20,8 +20,12 @@ enum class OpenMode {
 
 class TextStream {
 public:
-    // Returns nullptr when the file cannot be opened in that mode.
+    // Returns nullptr when the file cannot be opened in that mode. The file
+    // is closed when a program is started (close-on-exec).
     static std::unique_ptr<TextStream> open(const std::string& path, OpenMode mode);
+    // A stream on a descriptor opened already (close-on-exec), which it then
+    // owns; nullptr, with the descriptor still the caller's, when it cannot.
+    static std::unique_ptr<TextStream> adopt(int fd, OpenMode mode);
     ~TextStream();
     TextStream(const TextStream&) = delete;
     TextStream& operator=(const TextStream&) = delete;
@@ -75,6 +79,7 @@ private:
 };
 
 // Opens the file in byte mode and closes it at once: whether it can be read.
+// (Whether a file can be added to the playlist is playlist/readable_file.h.)
 bool canOpenForReading(const std::string& path);
 
 }  // namespace crt

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -13,29 +12,52 @@
 
 namespace {
 
-std::string profilePath()
+std::string profileDirectory()
 {
     std::string dir;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         dir = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         dir = std::string(home) + "/.config";
-    else
+    return dir;
+}
+
+std::string profilePath()
+{
+    const std::string dir = profileDirectory();
+    if (dir.empty())
         return {};
     ::mkdir(dir.c_str(), 0700);
     return dir + "/pm-user-profile.ini";
+}
+
+// The file's lines without their line feeds; none when it cannot be read.
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::FILE* in = std::fopen(path.c_str(), "re");
+    if (!in)
+        return lines;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c != '\n') {
+            line += char(c);
+            continue;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    std::fclose(in);
+    return lines;
 }
 
 // Sets key=value in [section], keeping every other line as it was.
 bool writeProfileEntry(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& value)
 {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-    }
+    std::vector<std::string> lines = linesOf(path);
     const std::string header = "[" + section + "]";
     const std::string entry = key + "=" + value;
     bool inSection = false;
@@ -90,4 +112,10 @@ BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd)
     if (auto w = pm::findWindow(hwnd); w && !w->font.empty())
         value << ' ' << w->font;
     return writeProfileEntry(path, app, key, value.str()) ? TRUE : FALSE;
+}
+
+void pmRemoveAbandonedProfileSaves()
+{
+    if (const std::string dir = profileDirectory(); !dir.empty())
+        crt::removeAbandonedSaves(dir);
 }
