@@ -36,10 +36,15 @@ void fieldChanged(HWND dialog, SettingsDialog& state)
     settingsChanged = true;
 }
 
-void showSaveError(HWND dialog, int error)
+// Why Save failed: the settings file could not be replaced, or the scratch
+// file that holds the fields' texts could not be written.
+void showSaveError(HWND dialog, int error, bool scratchFailed)
 {
+    const std::string reason = scratchFailed ? std::string(SETTINGS_SCRATCH_FILE) + " could not be written: " +
+                                                   crt::errorText(error)
+                                             : crt::errorText(error);
     const std::string text = "The settings could not be saved to " + std::string(SETTINGS_FILE) +
-                             "\n(" + crt::errorText(error) + ").\nThe file was left as it was.";
+                             "\n(" + reason + ").\nThe file was left as it was.";
     WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
 }
 
@@ -71,7 +76,7 @@ void command(HWND dialog, SettingsDialog& state, USHORT id)
     case ID_SETDLG_SAVE:
         if (settingsChanged)
             if (const int error = state.edit.save(); error != 0)
-                showSaveError(dialog, error);
+                showSaveError(dialog, error, state.edit.scratchError() != 0);
         break;  // the dialog stays open; the record is not changed
     case ID_SETDLG_CANCEL:
         WinDismissDlg(dialog, 0);  // the scratch file stays

@@ -14,7 +14,7 @@ bool SettingsEdit::write(const std::string& path, const std::string& params, boo
 {
     userChanged_ = userChanged_ || byUser;
     const std::int32_t logoDelayMs = playerSettingsSnapshot().logoDelayMs;
-    scratchCurrent_ = writeSettingsFile(SETTINGS_SCRATCH_FILE, path, params, logoDelayMs);
+    scratchCurrent_ = writeSettingsFile(SETTINGS_SCRATCH_FILE, path, params, logoDelayMs, &scratchError_);
     return scratchCurrent_;
 }
 
@@ -56,7 +56,8 @@ std::optional<std::string> scratchBytes()
 int SettingsEdit::save()
 {
     if (!scratchCurrent_)
-        return 0;
+        return scratchError_;  // 0: saved already, with no change since
+    errno = 0;
     const std::optional<std::string> bytes = scratchBytes();
     if (!bytes)
         return errno != 0 ? errno : EIO;

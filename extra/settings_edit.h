@@ -34,13 +34,19 @@ public:
     // one atomic replace, so no moment exists without a settings file, and
     // removes the scratch file. With no scratch file of this edit's the
     // settings file stays exactly as it was. Returns 0, or the errno value
-    // that kept the settings file from being replaced (it is then unchanged).
+    // that kept the settings file from being replaced (it is then unchanged):
+    // also when the last write of the scratch file failed, with that
+    // write's reason (scratchError() tells it apart). A Save after a Save
+    // with no write between has nothing new to save and returns 0.
     int save();
 
     // Whether the scratch file holds the texts of the last write.
     bool scratchCurrent() const { return scratchCurrent_; }
+    // Why the last write of the scratch file failed; 0 when it did not.
+    int scratchError() const { return scratchError_; }
 
 private:
     bool scratchCurrent_ = false;
+    int scratchError_ = 0;
     bool userChanged_ = false;
 };

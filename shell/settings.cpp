@@ -2,6 +2,7 @@
 
 #include "platform/crt/text_stream.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -54,17 +55,24 @@ void readSettingsFile(const std::string& fileName, Settings& record, bool withLo
 }
 
 bool writeSettingsFile(const std::string& fileName, const std::string& path,
-                       const std::string& params, std::int32_t logoDelayMs)
+                       const std::string& params, std::int32_t logoDelayMs, int* error)
 {
+    int ignored = 0;
+    int& failure = error ? *error : ignored;
+    errno = 0;
     auto file = crt::TextStream::open(fileName, crt::OpenMode::CreateReadWrite);
-    if (!file)
+    if (!file) {
+        failure = errno != 0 ? errno : EIO;
         return false;
+    }
     char delay[16];
     std::snprintf(delay, sizeof delay, "%" PRIu32, static_cast<std::uint32_t>(logoDelayMs));
     // Written at every change of a settings field: not synced here. Save
     // copies it into place through the atomic replace, which syncs.
     file->write(path + "\n" + params + "\n" + delay + "\n");
-    return file->close();
+    const bool written = file->close();
+    failure = written ? 0 : file->error();
+    return written;
 }
 
 std::int32_t parseLogoDelay(std::string_view text)

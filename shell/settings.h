@@ -31,9 +31,10 @@ Settings playerSettingsSnapshot();
 void readSettingsFile(const std::string& fileName, Settings& record, bool withLogoDelay);
 
 // Writes the three lines, the delay as an unsigned decimal number. False when
-// the file could not be created (nothing is written then) or a write failed.
+// the file could not be created (nothing is written then) or a write failed;
+// error, when given, then receives the errno value (0 on success).
 bool writeSettingsFile(const std::string& fileName, const std::string& path,
-                       const std::string& params, std::int32_t logoDelayMs);
+                       const std::string& params, std::int32_t logoDelayMs, int* error = nullptr);
 
 // Decimal conversion of the third line: leading white space, an optional
 // sign, digits up to the first non-digit, accumulated modulo 2^32 and read

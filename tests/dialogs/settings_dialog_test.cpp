@@ -6,9 +6,11 @@
 #include <QMessageBox>
 
 #include "support/file_permissions.h"
+#include "support/small_file_system.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <variant>
 #include <vector>
@@ -149,7 +151,9 @@ TEST_F(SettingsDialogTest, OkAndSaveEachDoTheirOwnPart)
     }
 }
 
-TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeepsTheFile)
+// Save after the scratch file failed has nothing whole to put in place of
+// the settings file: it keeps the file and says why.
+TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeepsTheFileAndSaysWhy)
 {
     setRecord("old/player", "", 1500);  // only the path fills a field: one report at opening
     std::filesystem::create_directory(SCRATCH);
@@ -160,8 +164,11 @@ TEST_F(SettingsDialogTest, AScratchFileThatCannotBeCreatedIsReportedAndSaveKeeps
         press(dialog, ID_SETDLG_OK);
     });
     const std::vector<std::string> reports = boxes.texts();
-    for (const std::string& report : reports)
-        EXPECT_EQ(report, "Couldn't open file quaverly.i$$ for w+t.\n0");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], "Couldn't open file quaverly.i$$ for w+t.\n0");
+    EXPECT_EQ(reports[1], "The settings could not be saved to quaverly.ini\n"
+                          "(quaverly.i$$ could not be written: Is a directory).\n"
+                          "The file was left as it was.");
     EXPECT_EQ(fileBytes(INI), OLD_INI);
     EXPECT_EQ(playerPath(), "old/player");
     EXPECT_TRUE(std::filesystem::is_directory(SCRATCH));
@@ -201,6 +208,60 @@ TEST_F(SettingsDialogTest, SaveKeepsALinkAndAFailedSaveIsToldWithTheFileKept)
                           "The file was left as it was.");
     EXPECT_EQ(fileBytes("conf/quaverly.ini"), OLD_INI);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("conf"), {}), 1);
+}
+
+// Save on a full disk: the box says why, and the settings file and the
+// folder are as they were (no new file left behind), whether the disk was
+// full before the dialog wrote its scratch file or only at Save.
+TEST_F(SettingsDialogTest, SaveOnAFullDiskIsToldWithItsReasonAndKeepsTheFile)
+{
+    const struct {
+        const char* name;
+        bool fullAtOpening;
+        const char* saveReport;
+    } cases[] = {
+        {"full before the dialog opens", true,
+         "The settings could not be saved to quaverly.ini\n"
+         "(quaverly.i$$ could not be written: No space left on device).\nThe file was left as it was."},
+        {"full only at Save", false,
+         "The settings could not be saved to quaverly.ini\n"
+         "(No space left on device).\nThe file was left as it was."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh();
+        const std::string home = std::filesystem::current_path();
+        SmallFileSystem disk(home + "/disk");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system to fill: " << disk.why();
+        std::filesystem::current_path(home + "/disk");
+        putFile(INI, OLD_INI);
+        if (c.fullAtOpening) {
+            ASSERT_TRUE(disk.fill());
+        }
+        ErrorBoxes boxes;
+        withSettings([&](HWND dialog) {
+            if (!c.fullAtOpening) {
+                EXPECT_EQ(fileBytes(SCRATCH), "old/player\r\n-o\r\n1500\r\n");
+                ASSERT_TRUE(disk.fill());
+            }
+            retype(dialog, ID_SETDLG_PATH, "new/player");
+            press(dialog, ID_SETDLG_SAVE);
+            press(dialog, ID_SETDLG_CANCEL);
+        });
+        const std::vector<std::string> reports = boxes.texts();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), c.saveReport);
+        for (size_t i = 0; i + 1 < reports.size(); ++i)  // the scratch file's own reports
+            EXPECT_EQ(reports[i], "Couldn't open file quaverly.i$$ for w+t.\n0");
+        EXPECT_EQ(fileBytes(INI), OLD_INI);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"filler", SCRATCH, INI}));
+        std::filesystem::current_path(home);
+    }
 }
 
 TEST_F(SettingsDialogTest, SaveWritesTheLogoDelayBackUnsigned)
