@@ -17,7 +17,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,6 +159,41 @@ TEST(Startup, MainPhaseUsesTheSettingsFileAsItIsAfterTheLogo)
     EXPECT_EQ(seen.playerParams, "-b");
     EXPECT_EQ(seen.logoDelayMs, 400);
     EXPECT_TRUE(logoGoneFirst);
+}
+
+// What saves of an earlier run left when it was killed during them is gone
+// before the program reads anything: beside the program's own files and
+// beside the user profile. A file another program keeps there stays.
+TEST(Startup, NewFilesOfSavesCutShortByACrashAreRemoved)
+{
+    TempDir dir;
+    std::filesystem::create_directory("config");
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    settings = Settings{};
+    writeIni("p\r\n\r\n0\r\n");
+    const pid_t ended = ::fork();  // the earlier run, ended
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string pid = std::to_string(ended);
+    const std::vector<std::string> leftovers = {".quaverly.db.saving-" + pid + "-1",
+                                                ".quaverly.ini.saving-" + pid + "-2",
+                                                "config/.pm-user-profile.ini.saving-" + pid + "-3"};
+    for (const std::string& name : leftovers)
+        std::ofstream(name) << "partial";
+    std::ofstream("config/other.conf") << "kept";
+
+    std::vector<std::string> presentAtTheDialog;
+    hwndMain = NULLHANDLE;
+    gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [&] {
+        for (const std::string& name : leftovers)
+            if (std::filesystem::exists(name))
+                presentAtTheDialog.push_back(name);
+        WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(runQuaverly(), 1);
+    EXPECT_EQ(presentAtTheDialog, std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists("config/other.conf"));
 }
 
 TEST(Startup, NoLogoForADelayOfZeroOrLess)
