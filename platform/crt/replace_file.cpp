@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -89,12 +90,58 @@ std::string savingName(const std::string& directory, const std::string& base)
            std::to_string(g_counter.fetch_add(1) + 1);
 }
 
+// A new file with a name in another folder than the current one, which
+// start-up cleans, is pointed to from the current folder for as long as it
+// has its name: a symbolic link ".quaverly.saving-<pid>-<n>" to it, so that
+// the next start finds it wherever it was left. Best effort: without the
+// link the save goes on as it would.
+class PointerFromCurrentFolder {
+public:
+    explicit PointerFromCurrentFolder(const std::string& directory)
+    {
+        struct stat here {}, there {};
+        needed_ = ::stat(".", &here) == 0 && ::stat(openableDirectory(directory).c_str(), &there) == 0 &&
+                  (here.st_dev != there.st_dev || here.st_ino != there.st_ino);
+    }
+    ~PointerFromCurrentFolder() { clear(); }
+    PointerFromCurrentFolder(const PointerFromCurrentFolder&) = delete;
+    PointerFromCurrentFolder& operator=(const PointerFromCurrentFolder&) = delete;
+
+    // Points to the name the new file is about to get.
+    void pointTo(const std::string& newFile)
+    {
+        clear();
+        if (!needed_)
+            return;
+        std::error_code ec;
+        const std::string absolute = std::filesystem::absolute(newFile, ec).string();
+        if (ec)
+            return;
+        const std::string name = savingName("", "quaverly");
+        if (::symlink(absolute.c_str(), name.c_str()) == 0)
+            link_ = name;
+    }
+
+    void clear()
+    {
+        if (!link_.empty())
+            ::unlink(link_.c_str());
+        link_.clear();
+    }
+
+private:
+    bool needed_ = false;
+    std::string link_;
+};
+
 // Creates a new empty file under a ".saving" name no one uses; returns its
 // descriptor and name, or -1 with errno set.
-int createNamedFile(const std::string& directory, const std::string& base, std::string& name)
+int createNamedFile(const std::string& directory, const std::string& base, std::string& name,
+                    PointerFromCurrentFolder& pointer)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = savingName(directory, base);
+        pointer.pointTo(name);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -103,11 +150,13 @@ int createNamedFile(const std::string& directory, const std::string& base, std::
 }
 
 // Gives the unnamed file behind fd a ".saving" name no one uses; 0 or errno.
-int nameUnnamedFile(int fd, const std::string& directory, const std::string& base, std::string& name)
+int nameUnnamedFile(int fd, const std::string& directory, const std::string& base, std::string& name,
+                    PointerFromCurrentFolder& pointer)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = savingName(directory, base);
+        pointer.pointTo(name);
         // Through /proc as anyone may; without /proc, the empty path needs a
         // capability that root has.
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
@@ -154,6 +203,20 @@ bool processRuns(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Removes the new file at (dirFd, name) when it is a regular file of this
+// user's on which no one holds the lock; true when it was removed.
+bool removeIfAbandoned(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
 int replaceFileContents(const std::string& path, const ContentsWriter& writeContents)
@@ -165,11 +228,12 @@ int replaceFileContents(const std::string& path, const ContentsWriter& writeCont
     const std::string base = target.substr(directory.size());
 
     std::string name;  // the new file's name; empty while it has none
+    PointerFromCurrentFolder pointer(directory);
     int fd = createUnnamedFile(directory);
     if (fd < 0) {
         if (!unnamedFilesUnsupported(errno))
             return errno != 0 ? errno : EIO;
-        fd = createNamedFile(directory, base, name);
+        fd = createNamedFile(directory, base, name, pointer);
         if (fd < 0)
             return errno != 0 ? errno : EIO;
     }
@@ -211,11 +275,12 @@ int replaceFileContents(const std::string& path, const ContentsWriter& writeCont
     reached(ReplaceStep::Synced);
 
     if (name.empty())
-        if (const int error = nameUnnamedFile(kept, directory, base, name); error != 0)
+        if (const int error = nameUnnamedFile(kept, directory, base, name, pointer); error != 0)
             return fail(error);
     reached(ReplaceStep::Named);
     if (std::rename(name.c_str(), target.c_str()) != 0)
         return fail(errno);
+    pointer.clear();
     reached(ReplaceStep::Replaced);
     ::close(kept);
     syncDirectory(directory);
@@ -229,18 +294,31 @@ void removeAbandonedSaves(const std::string& directory)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        const pid_t pid = savingProcess(name);
+        const pid_t pid = savingProcess(entry->d_name);
         if (pid <= 0 || (pid != ::getpid() && processRuns(pid)))
             continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            removeIfAbandoned(dirFd, entry->d_name);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        // A pointer to a new file in another folder: that file goes when it
+        // is of the same process and abandoned, then the pointer.
+        char link[PATH_MAX];
+        const ssize_t n = ::readlinkat(dirFd, entry->d_name, link, sizeof link - 1);
+        if (n <= 0 || link[0] != '/')
+            continue;
+        link[n] = '\0';
+        const char* slash = std::strrchr(link, '/');
+        if (savingProcess(slash + 1) != pid)
+            continue;
+        struct stat pointed {};
+        if (::lstat(link, &pointed) != 0 || removeIfAbandoned(AT_FDCWD, link))
             ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
     }
     ::closedir(dir);
 }

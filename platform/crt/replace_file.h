@@ -28,14 +28,21 @@ using ContentsWriter = std::function<bool(TextStream& out)>;
 // ".<name>.saving-<pid>-<n>" beside the target for the moment before the
 // rename (or for the whole save where unnamed files are not supported).
 // The saving process holds a lock on it throughout, and a crash leaves at
-// most that one file, which removeAbandonedSaves takes away.
+// most that one file, which removeAbandonedSaves takes away. When the
+// target lies in another folder than the current one, a symbolic link
+// ".quaverly.saving-<pid>-<n>" in the current folder points to the named
+// new file for as long as it has its name, so that the cleaning of the
+// current folder finds it too.
 int replaceFileContents(const std::string& path, const ContentsWriter& writeContents);
 
 // Removes from the directory the new files of replaces whose process ended
 // before it finished: names of the form ".<name>.saving-<pid>-<n>", regular
 // files of this user's, whose process is gone (or is this one, which has
 // not begun a replace yet when this runs at start-up) and on which no one
-// holds the lock. Anything else is left alone. Run at start-up.
+// holds the lock; and such a link of the same form, of this user's, with
+// the abandoned new file in another folder that it points to, when that
+// file has a name of the same process. Anything else is left alone. Run at
+// start-up on the current folder.
 void removeAbandonedSaves(const std::string& directory);
 
 // The reason for an errno value as a short text for a message.

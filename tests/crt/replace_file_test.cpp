@@ -183,11 +183,38 @@ TEST(ReplaceFile, StartUpCleaningRemovesOnlyAbandonedNewFiles)
     fs::create_directory(".folder.saving-" + dead + "-5");
     fs::create_symlink("quaverly.db", ".link.saving-" + dead + "-6");
 
+    // Links from here to new files in another folder: followed only to a
+    // new file of the link's own process.
+    fs::create_directory("sub");
+    const std::string sub = dir.path() + "/sub/";
+    const struct {
+        std::string link;
+        std::string to;  // in sub/; empty: to a file that is not there
+        bool removed;
+    } pointers[] = {
+        {".quaverly.saving-" + dead + "-7", ".list.lst.saving-" + dead + "-8", true},
+        {".quaverly.saving-" + dead + "-9", "", true},
+        {".quaverly.saving-" + dead + "-10", ".list.lst.saving-" + live + "-1", false},
+        {".quaverly.saving-" + dead + "-11", "precious.txt", false},
+    };
+    for (const auto& p : pointers) {
+        if (!p.to.empty())
+            put(sub + p.to, "x");
+        fs::create_symlink(sub + (p.to.empty() ? ".gone.saving-" + dead + "-12" : p.to), p.link);
+    }
+
     crt::removeAbandonedSaves(dir.path());
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fs::exists(fs::symlink_status(c.name)), !c.removed);
+    }
+    for (const auto& p : pointers) {
+        SCOPED_TRACE(p.link);
+        EXPECT_EQ(fs::is_symlink(p.link), !p.removed);
+        if (!p.to.empty()) {
+            EXPECT_EQ(fs::exists(sub + p.to), !p.removed);
+        }
     }
     EXPECT_TRUE(fs::is_directory(".folder.saving-" + dead + "-5"));
     EXPECT_TRUE(fs::is_symlink(".link.saving-" + dead + "-6"));

@@ -1,5 +1,6 @@
 // A save killed at every step: a child process runs one real save (the song
-// database, the settings file, a playlist file) and is killed with SIGKILL
+// database, the settings file, a playlist file here and in another folder)
+// and is killed with SIGKILL
 // at one step of the replace; then a restart's start-up cleaning runs. The
 // folder then holds exactly the files it held before, and the target is
 // wholly old (killed before the rename) or wholly new (killed after it).
@@ -46,9 +47,9 @@ void put(const std::string& path, const std::string& bytes)
 std::vector<std::string> namesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
         if (entry.path().filename() != SETTINGS_SCRATCH_FILE)
-            names.push_back(entry.path().filename().string());
+            names.push_back(entry.path().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -98,6 +99,13 @@ std::vector<Save> saves()
              return writePlaylistFile("list.lst", {"/m/a.mp3", "/m/b.mp3"}, reason);
          },
          "list.lst", "/m/a.mp3\r\n", "/m/a.mp3\r\n/m/b.mp3\r\n"},
+        {"playlist in another folder",
+         {{"elsewhere/list.lst", "/m/a.mp3\r\n"}},
+         [] {
+             std::string reason;
+             return writePlaylistFile("elsewhere/list.lst", {"/m/a.mp3", "/m/b.mp3"}, reason);
+         },
+         "elsewhere/list.lst", "/m/a.mp3\r\n", "/m/a.mp3\r\n/m/b.mp3\r\n"},
     };
 }
 
@@ -134,6 +142,7 @@ TEST(SaveCrash, AKilledSaveLeavesTheTargetOldOrNewAndNothingAfterARestart)
                 SCOPED_TRACE(std::string(save.name) + (namedFilesOnly ? ", named file" : ", unnamed file") +
                              ", killed at step " + std::to_string(int(step)));
                 TempDir dir;
+                fs::create_directory("elsewhere");
                 for (const auto& [name, bytes] : save.files)
                     put(name, bytes);
                 const std::vector<std::string> before = namesIn(".");
@@ -164,6 +173,7 @@ TEST(SaveCrash, UnkilledSavesReachEveryStepAndLeaveOnlyTheTarget)
         for (bool namedFilesOnly : {false, true}) {
             SCOPED_TRACE(std::string(save.name) + (namedFilesOnly ? ", named file" : ", unnamed file"));
             TempDir dir;
+            fs::create_directory("elsewhere");
             for (const auto& [name, bytes] : save.files)
                 put(name, bytes);
             const std::vector<std::string> before = namesIn(".");
