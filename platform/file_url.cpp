@@ -77,8 +77,8 @@ std::optional<std::string> decode(std::string_view url, Mode mode)
         const int high = c == '%' && i + 2 < encoded.size() ? hexValue(encoded[i + 1]) : -1;
         const int low = high >= 0 ? hexValue(encoded[i + 2]) : -1;
         if (c != '%' || low < 0) {
-            if (c == '%' && mode == Mode::Strict)
-                return std::nullopt;  // a broken escape
+            if ((c == '%' || c == '\0') && mode == Mode::Strict)
+                return std::nullopt;  // a broken escape, or a NUL as it stands
             path += c;
             continue;
         }

@@ -18,7 +18,7 @@ enum class Mode { Lenient, Strict };
 // '#'; a '%' not followed by two hex digits stands as it is; "file:/path"
 // is read as well; an escaped NUL is decoded, for the caller to refuse that
 // name with its reason. Strict (MPRIS OpenUri): a query, a fragment, a bad
-// escape or an escaped NUL refuse the URL.
+// escape or a NUL (escaped or not) refuse the URL.
 std::optional<std::string> decode(std::string_view url, Mode mode);
 
 // "file://" + the path with every byte outside RFC 3986 unreserved and '/'

@@ -97,6 +97,7 @@ const DecodeCase DECODE_CASES[] = {
     {"file:///a/%zz.mp3", std::nullopt, "/a/%zz.mp3"},
     {"file:///a/%4g.mp3", std::nullopt, "/a/%4g.mp3"},
     {"file:///a/%00.mp3", std::nullopt, "/a/\0.mp3"s},
+    {"file:///a/\0.mp3"s, std::nullopt, "/a/\0.mp3"s},
     // The form without an authority: read only leniently.
     {"file:/a/b.mp3", std::nullopt, "/a/b.mp3"},
     // Nothing local.
