@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 
@@ -87,10 +90,24 @@ TEST(SettingsFile, WritesCrLfAndTheDelayUnsigned)
     EXPECT_EQ(slurp("defaults.ini"), "mpg123\r\n\r\n2000\r\n");
 }
 
-TEST(SettingsFile, WriteFailsWhenTheFileCannotBeCreated)
+TEST(SettingsFile, WriteFailsWhenTheFileCannotBeCreatedAndTellsWhy)
 {
     TempDir dir;
     EXPECT_FALSE(writeSettingsFile("no-such-dir/x.ini", "a", "b", 1));
+    std::filesystem::create_directory("a-folder");
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"no-such-dir/x.ini", ENOENT}, {"a-folder", EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = -1;
+        EXPECT_FALSE(writeSettingsFile(c.name, "a", "b", 1, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    int error = -1;
+    EXPECT_TRUE(writeSettingsFile("ok.ini", "a", "b", 1, &error));
+    EXPECT_EQ(error, 0);
 }
 
 TEST(SettingsFile, DecimalConversion)
