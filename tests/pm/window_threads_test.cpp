@@ -92,6 +92,12 @@ TEST_F(WindowThreadsTest, CallsRacingTheWindowsDestructionNeverTouchAFreedWindow
                                         &client);
         target = client;
         gui::pump(1);
+        // Under load the caller may not get a turn within the short pumps:
+        // the first window stays until one of its sends has been answered,
+        // so the race always runs against a live window at least once.
+        if (round == 0) {
+            EXPECT_TRUE(gui::waitUntil([&] { return answered.load() > 0; }));
+        }
         WinDestroyWindow(frame);  // the caller may be looking the client up right now
         gui::pump(1);
     }
