@@ -8,6 +8,12 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QFileInfo>
+#include <QImage>
+#include <QFile>
+#include <QSysInfo>
+#include <QPixmapCache>
+#include <QDateTime>
 #include <QPixmap>
 #include <QSocketNotifier>
 
@@ -15,12 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <netdb.h>
+#include <png.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -62,23 +70,62 @@ bool waylandReachable()
     return ok;
 }
 
-// The test connection to X stays open until the toolkit has its own: an X
-// server without other clients resets itself when its last client leaves,
-// which costs tens of milliseconds at start-up.
-xcb_connection_t* probeConnection = nullptr;
+bool socketAccepts(int family, const sockaddr* address, socklen_t length)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, address, length) == 0;
+    ::close(fd);
+    return ok;
+}
 
+// Whether the X server named by DISPLAY ([host]:number[.screen]) takes
+// connections: its socket accepts one. No X request is made, so this costs
+// a connect instead of a second display connection, and the server does
+// not count it as a client (a server whose last client leaves resets).
 bool x11Reachable()
 {
-    if (!isSet("DISPLAY"))
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
         return false;
-    int screen = 0;
-    probeConnection = xcb_connect(std::getenv("DISPLAY"), &screen);
-    if (xcb_connection_has_error(probeConnection) != 0) {
-        xcb_disconnect(probeConnection);
-        probeConnection = nullptr;
+    const std::string name = display;
+    const size_t colon = name.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= name.size())
         return false;
+    const std::string host = name.substr(0, colon);
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 5)
+        return false;
+    if (host.empty() || host == "unix") {
+        // The abstract socket first, as the X libraries try it, then the file.
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        for (const bool abstract : {true, false}) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+            const socklen_t length =
+                socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+            if (socketAccepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length))
+                return true;
+        }
+        if (host == "unix")
+            return false;
     }
-    return true;
+    if (host.size() > 0 && host[0] == '/')
+        return true;  // a launcher's socket path: the toolkit finds out itself
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo(host.empty() ? "localhost" : host.c_str(), port.c_str(), &hints, &found) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next)
+        ok = socketAccepts(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+    return ok;
 }
 
 // Chooses the platform plugin; returns why no display can be used, or
@@ -108,20 +155,79 @@ const char* choosePlatform()
 }
 
 // The window icon: the small sizes a title bar, a task bar or a window
-// switcher shows. Each size goes to the display server with every window,
-// so the large ones (kept for the installed icon theme) stay out.
+// switcher shows, made from plain pixels. Each size goes to the display
+// server with every window, so the large ones (kept for the installed icon
+// theme) are not linked in.
 QIcon quaverlyIcon()
 {
-    constexpr int LARGEST_WINDOW_ICON = 64;
     QIcon icon;
     for (const AppIconImage& image : appIconImages()) {
-        if (image.size > LARGEST_WINDOW_ICON)
-            continue;
-        QPixmap pixmap;
-        if (pixmap.loadFromData(image.png.data(), uint(image.png.size()), "PNG"))
-            icon.addPixmap(pixmap);
+        const QImage pixels(reinterpret_cast<const uchar*>(image.argb.data()), image.size,
+                            image.size, image.size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;
+}
+
+// A PNG file from the toolkit's resources, decoded by libpng (which the
+// toolkit itself links). The toolkit's own reader, even when told the
+// format, first scans the image-format plugins and loads each to let it
+// claim the image.
+QImage decodePng(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size())))
+        return {};
+    // BGRA bytes are ARGB32 words on a little-endian machine; the toolkit's
+    // ARGB32 is not premultiplied, nor is libpng's output.
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
+// Bytes of a value as the toolkit's pixmap cache keys spell them: each byte
+// in memory order, low hex digit first.
+template <typename T> QString cacheKeyHex(T value)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof value; ++i) {
+        text += QLatin1Char(digits[bytes[i] & 0xf]);
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+    }
+    return text;
+}
+
+// The Fusion style paints each group box frame from a PNG in the toolkit's
+// resources, which it loads by file name through the pixmap cache: a miss
+// loads every image-format plugin (GIF, ICO, JPEG, SVG with its libraries)
+// at the first paint. The cache gets the image first, decoded without
+// plugins, under the key the loader looks up (file, time, size, kind).
+// Should the key ever differ, the style loads the image itself as before.
+void preloadStylePixmaps()
+{
+    const QString path = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    const QImage image = decodePng(path);
+    if (image.isNull())
+        return;
+    const QString key = QStringLiteral("qt_pixmap") + info.absoluteFilePath() +
+                        cacheKeyHex(uint(info.lastModified().toSecsSinceEpoch())) +
+                        cacheKeyHex(quint64(info.size())) + cacheKeyHex(uint(0) /* a pixmap */);
+    QPixmapCache::insert(key, QPixmap::fromImage(image));
 }
 
 // A termination signal becomes WM_QUIT on the main thread's queue, so the
@@ -170,13 +276,10 @@ bool pmInitPlatform(int& argc, char** argv)
     QApplication::setApplicationName("Quaverly");
     QApplication::setApplicationVersion(QStringLiteral(QUAVERLY_VERSION));
     QApplication::setWindowIcon(quaverlyIcon());
+    preloadStylePixmaps();
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
     pm::installAccessibility();
     routeTerminationSignals();
-    if (probeConnection) {
-        xcb_disconnect(probeConnection);
-        probeConnection = nullptr;
-    }
     return true;
 }
