@@ -1,33 +1,29 @@
-// Starting the toolkit, after making sure a display can be reached: Qt
-// aborts when it cannot connect, and Quaverly says so in one line instead.
-// A Wayland compositor is used natively when there is one; X11 otherwise.
+// Starting the toolkit: Qt aborts when it cannot connect to a display, and
+// Quaverly says so in one line instead. A Wayland compositor is used
+// natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
 #include "resources/app_identity.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QFileInfo>
-#include <QImage>
-#include <QFile>
-#include <QSysInfo>
-#include <QPixmapCache>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSocketNotifier>
+#include <QSysInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
-#include <cstddef>
 #include <fcntl.h>
-#include <netdb.h>
 #include <png.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -43,115 +39,42 @@ bool isSet(const char* name)
     return value && *value;
 }
 
-// Whether the Wayland compositor named by WAYLAND_DISPLAY takes connections:
-// its socket is the name itself when absolute, else under XDG_RUNTIME_DIR.
-bool waylandReachable()
-{
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return false;
-    std::string path = name;
-    if (path[0] != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime)
-            return false;
-        path = std::string(runtime) + "/" + path;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool socketAccepts(int family, const sockaddr* address, socklen_t length)
-{
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, address, length) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Whether the X server named by DISPLAY ([host]:number[.screen]) takes
-// connections: its socket accepts one. No X request is made, so this costs
-// a connect instead of a second display connection, and the server does
-// not count it as a client (a server whose last client leaves resets).
-bool x11Reachable()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return false;
-    const std::string name = display;
-    const size_t colon = name.rfind(':');
-    if (colon == std::string::npos || colon + 1 >= name.size())
-        return false;
-    const std::string host = name.substr(0, colon);
-    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-        number.size() > 5)
-        return false;
-    if (host.empty() || host == "unix") {
-        // The abstract socket first, as the X libraries try it, then the file.
-        const std::string path = "/tmp/.X11-unix/X" + number;
-        for (const bool abstract : {true, false}) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
-            const socklen_t length =
-                socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-            if (socketAccepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length))
-                return true;
-        }
-        if (host == "unix")
-            return false;
-    }
-    if (host.size() > 0 && host[0] == '/')
-        return true;  // a launcher's socket path: the toolkit finds out itself
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(6000 + std::stoi(number));
-    if (::getaddrinfo(host.empty() ? "localhost" : host.c_str(), port.c_str(), &hints, &found) != 0)
-        return false;
-    bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next)
-        ok = socketAccepts(a->ai_family, a->ai_addr, a->ai_addrlen);
-    ::freeaddrinfo(found);
-    return ok;
-}
-
-// Chooses the platform plugin; returns why no display can be used, or
-// nullptr when one can.
+// Chooses the platform plugins to try, in order; returns why no display
+// can be used, or nullptr when the toolkit may try. No display is opened
+// here: the toolkit's own connection is the test (see pmInitPlatform).
 const char* choosePlatform()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (startsWith(platform, "offscreen") || startsWith(platform, "minimal") ||
         startsWith(platform, "vnc"))
         return nullptr;
-    const bool wayland = waylandReachable();
-    const bool x11 = (wayland && !startsWith(platform, "xcb")) ? false : x11Reachable();
-    if (!wayland && !x11) {
-        if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
-            return "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "Quaverly needs a graphical desktop";
-        return "cannot open the display named by DISPLAY or WAYLAND_DISPLAY; "
+    const bool wayland = isSet("WAYLAND_DISPLAY");
+    const bool x11 = isSet("DISPLAY");
+    if (!wayland && !x11)
+        return "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                "Quaverly needs a graphical desktop";
-    }
-    // A plugin asked for by name is honoured when its display is there;
-    // otherwise the Wayland compositor is preferred, then X11.
-    if (platform && *platform && ((startsWith(platform, "wayland") && wayland) ||
-                                  (startsWith(platform, "xcb") && x11)))
-        return nullptr;
-    ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
+    // A Wayland compositor is preferred, then X11; X11 first only when asked
+    // for by name. The toolkit takes the first whose display opens.
+    const char* order = startsWith(platform, "xcb") && x11 ? (wayland ? "xcb;wayland" : "xcb")
+                        : wayland && x11                   ? "wayland;xcb"
+                        : wayland                          ? "wayland"
+                                                           : "xcb";
+    ::setenv("QT_QPA_PLATFORM", order, 1);
     return nullptr;
+}
+
+// While the toolkit connects: a display it cannot open ends in a fatal
+// message (an abort); Quaverly says so in one line and ends instead. What
+// it says on the way (a compositor that is gone before X11 is tried) is
+// not the user's concern.
+void whileConnecting(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;
+    std::fputs("Quaverly: cannot open the display named by DISPLAY or WAYLAND_DISPLAY; "
+               "Quaverly needs a graphical desktop.\n",
+               stderr);
+    std::_Exit(2);
 }
 
 // The window icon: the small sizes a title bar, a task bar or a window
@@ -272,7 +195,9 @@ bool pmInitPlatform(int& argc, char** argv)
     // The desktop entry's name is the application id that task bars and
     // Wayland compositors match windows to the entry and its icon by.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUAVERLY_DESKTOP_ID));
+    const QtMessageHandler previousHandler = qInstallMessageHandler(whileConnecting);
     static QApplication* app = new QApplication(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName("Quaverly");
     QApplication::setApplicationVersion(QStringLiteral(QUAVERLY_VERSION));
     QApplication::setWindowIcon(quaverlyIcon());
