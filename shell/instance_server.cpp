@@ -85,7 +85,10 @@ void deliver(int fd, const std::string& bytes)
 
 void readFrom(int fd)
 {
-    Connection& connection = *server->connections.at(fd);
+    const auto found = server->connections.find(fd);
+    if (found == server->connections.end())
+        return;
+    Connection& connection = *found->second;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
