@@ -61,14 +61,15 @@ folder() {
 }
 windows() { xdotool search --onlyvisible --name '^Quaverly v0\.5$' 2>/dev/null | wc -l | tr -d ' '; }
 windows_are() { [ "$(windows)" = "$1" ]; }
-# Quaverly processes running (this program, any folder).
-instances() {
-    n=0
+# The pids of this test's Quaverly processes: this program, working in a
+# folder of this test (other tests may run the same program meanwhile).
+ours() {
     for p in /proc/[0-9]*; do
-        [ "$(readlink "$p/exe" 2>/dev/null)" = "$quaverly" ] && n=$((n + 1))
+        [ "$(readlink "$p/exe" 2>/dev/null)" = "$quaverly" ] || continue
+        case $(readlink "$p/cwd" 2>/dev/null) in "$dir"/*) echo "${p#/proc/}" ;; esac
     done
-    echo $n
 }
+instances() { ours | wc -l | tr -d ' '; }
 instances_are() { [ "$(instances)" = "$1" ]; }
 played_lines() { wc -l <"$dir/played" | tr -d ' '; }
 played_more_than() { [ "$(played_lines)" -gt "$1" ]; }
@@ -125,9 +126,7 @@ until_ok sh -c "[ -f '$dir/three' ] && [ \$(wc -l <'$dir/three') -eq 2 ]" || fai
 expect "the two that handed over" "exit 0|exit 0" "$(paste -sd'|' "$dir/three")"
 until_ok windows_are 1 || fail "windows: $(windows)"
 expect "Quaverly processes" 1 "$(instances)"
-for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$quaverly" ] && second=${p#/proc/}
-done
+second=$(ours)
 if [ "$bus" = bus ]; then
     expect "one list with all three" "$dir/b/x1.mp3|$dir/b/x2.mp3|$dir/b/x3.mp3" \
         "$(list_of $second | sort | paste -sd'|')"
@@ -142,6 +141,7 @@ expect "Quaverly processes" 2 "$(instances)"
 end $other
 
 echo "--- a Quaverly killed with SIGKILL leaves no obstacle"
+[ "$(echo "$second" | wc -w)" -eq 1 ] || { fail "not one Quaverly to kill: '$second'"; exit 1; }
 kill -KILL "$second"
 wait "$t1" "$t2" "$t3" 2>/dev/null
 until_ok windows_are 0
@@ -228,10 +228,7 @@ until_ok windows_are 1 || fail "no window from the desktop entry"
 until_ok played_more_than 0 || fail "the first file was not played"
 expect "played at the first start" "$dir/music/m1.mp3" "$(tail -1 "$dir/played")"
 [ -f "$data/quaverly.db" ] && [ ! -s "$data/quaverly.db" ] || fail "no empty quaverly.db in the menu's data folder"
-desk=""
-for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$quaverly" ] && desk=${p#/proc/}
-done
+desk=$(ours)
 pids="$pids $desk"
 expect "its data folder" "$data" "$(readlink /proc/$desk/cwd)"
 # While a file plays (Stop can be pressed): "Add to playlist" and the main
