@@ -40,27 +40,38 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
 }
 
 // The lock file next to a socket, held from construction to destruction.
+// The file is removed when the name is given up; a lock taken on a file
+// that was removed meanwhile guards nothing, so it is taken again on the
+// file now under the name.
 class NameLock {
 public:
     NameLock(const std::string& folder, const std::string& dataFolder)
     {
         const std::string path = socketPath(folder, dataFolder);
-        const std::string lockPath = path.substr(0, path.size() - 7) + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) {
-            error_ = "cannot open " + lockPath + ": " + std::strerror(errno);
-            return;
-        }
+        path_ = path.substr(0, path.size() - 7) + ".lock";
         const auto giveUp = std::chrono::steady_clock::now() + LOCK_PATIENCE;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) ||
-                std::chrono::steady_clock::now() > giveUp) {
-                error_ = "another Quaverly holds " + lockPath + " too long";
-                ::close(fd_);
-                fd_ = -1;
+        while (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd_ < 0) {
+                error_ = "cannot open " + path_ + ": " + std::strerror(errno);
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                    std::chrono::steady_clock::now() > giveUp) {
+                    error_ = "another Quaverly holds " + path_ + " too long";
+                    ::close(fd_);
+                    fd_ = -1;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            struct stat held {}, named {};
+            if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0 ||
+                held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+                ::close(fd_);
+                fd_ = -1;
+            }
         }
     }
     ~NameLock()
@@ -73,8 +84,11 @@ public:
 
     bool held() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
+    // Removes the lock file while it is held; for when the name is given up.
+    void removeFile() const { ::unlink(path_.c_str()); }
 
 private:
+    std::string path_;
     int fd_ = -1;
     std::string error_;
 };
@@ -257,9 +271,11 @@ void retireInstance(const std::string& folder, const std::string& dataFolder,
                     const std::function<void()>& closeListener)
 {
     const NameLock lock(folder, dataFolder);
-    if (lock.held())
+    if (lock.held()) {
         ::unlink(socketPath(folder, dataFolder).c_str());
-    // Without the lock the file stays; the next start finds nobody
-    // listening and replaces it.
+        lock.removeFile();
+    }
+    // Without the lock the files stay; the next start finds nobody
+    // listening and replaces the socket.
     closeListener();
 }

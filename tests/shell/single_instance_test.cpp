@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -126,9 +128,12 @@ TEST(SingleInstanceTest, TheFirstClaimListensALaterOneReachesItAndAStaleOneIsRep
     const InstanceClaim after = claimInstance(folder, "/music");
     EXPECT_EQ(after.outcome, InstanceClaim::Outcome::Listening) << after.reason;
 
-    // Given up properly: the file goes, and the next claim listens too.
+    // Given up properly: its files go, and the next claim listens too.
     retireInstance(folder, "/music", [&] { ::close(after.fd); });
     EXPECT_NE(::stat((folder + "/" + instanceSocketName("/music")).c_str(), &st), 0);
+    const std::string socketName = instanceSocketName("/music");
+    const std::string lockName = socketName.substr(0, socketName.size() - 7) + ".lock";
+    EXPECT_NE(::stat((folder + "/" + lockName).c_str(), &st), 0);
     const InstanceClaim fresh = claimInstance(folder, "/music");
     EXPECT_EQ(fresh.outcome, InstanceClaim::Outcome::Listening) << fresh.reason;
     closeFd(fresh.fd);
@@ -176,4 +181,52 @@ TEST(SingleInstanceTest, ClaimsAtTheSameMomentEndWithOneListener)
     listening += WEXITSTATUS(status) == int(InstanceClaim::Outcome::Listening);
     EXPECT_EQ(listening, 1);
     EXPECT_EQ(running, CLAIMS - 1);
+}
+
+TEST(SingleInstanceTest, ClaimsWhileTheHolderGivesUpTheNameEndWithOneListener)
+{
+    TempDir dir;
+    std::string reason;
+    const std::string folder = instanceFolder(dir.path().c_str(), reason);
+    ASSERT_FALSE(folder.empty()) << reason;
+    // Rounds of: one holder, claims racing its giving up (which removes the
+    // lock file). Whoever listens afterwards is alone: every other claim
+    // of the round reached it or was the one before it.
+    for (int round = 0; round < 20; ++round) {
+        const InstanceClaim holder = claimInstance(folder, "/music");
+        ASSERT_EQ(holder.outcome, InstanceClaim::Outcome::Listening) << holder.reason;
+        int results[2];
+        ASSERT_EQ(::pipe(results), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const InstanceClaim claim = claimInstance(folder, "/music");
+                const char outcome = char('0' + int(claim.outcome));
+                [[maybe_unused]] ssize_t n = ::write(results[1], &outcome, 1);
+                if (claim.outcome == InstanceClaim::Outcome::Listening)
+                    ::pause();  // holds the name until ended
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(results[1]);
+        retireInstance(folder, "/music", [&] { ::close(holder.fd); });
+        std::string outcomes;
+        char c;
+        while (outcomes.size() < children.size() && ::read(results[0], &c, 1) == 1)
+            outcomes.push_back(c);
+        ::close(results[0]);
+        for (pid_t pid : children) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        const auto listeners = std::count(outcomes.begin(), outcomes.end(),
+                                          char('0' + int(InstanceClaim::Outcome::Listening)));
+        EXPECT_LE(listeners, 1) << "round " << round << ": " << outcomes;
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(),
+                             char('0' + int(InstanceClaim::Outcome::Unavailable))), 0)
+            << "round " << round << ": " << outcomes;
+    }
 }
