@@ -3,6 +3,7 @@
 #include "resources/app_identity.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
             return line;
         } else if (options && arg == "--desktop-launch") {
             line.desktopLaunch = true;
+        } else if (options && arg == "--enqueue") {
+            line.enqueue = true;
         } else if (options && !arg.empty() && arg[0] == '-') {
             std::string shown = arg;
             for (char& c : shown)
@@ -40,15 +43,32 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
     return line;
 }
 
+bool playsFirstFile(const CommandLine& line)
+{
+    return line.desktopLaunch && !line.enqueue;
+}
+
+std::string programName(const char* argv0)
+{
+    const std::string path = argv0 && *argv0 ? argv0 : "quaverly";
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? "quaverly" : name;
+}
+
 std::string helpText(const std::string& programName)
 {
     return "Usage: " + programName + " [OPTION]... [FILE]...\n"
            "A playlist front end for a command-line audio player.\n"
            "Each FILE is added to the playlist as if it had been dropped on it.\n"
+           "When Quaverly already runs for the same folder, the files go to it and\n"
+           "its window comes to the front.\n"
            "\n"
            "  --desktop-launch  keep Quaverly's files (quaverly.ini, quaverly.db and\n"
            "                    scratch files) in $XDG_DATA_HOME/quaverly instead of\n"
-           "                    the current directory; the desktop entry passes it\n"
+           "                    the current directory, and play the first FILE when\n"
+           "                    nothing plays; the desktop entry passes it\n"
+           "  --enqueue         only add the FILEs, never play them\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "  --                every later argument is a FILE\n";
@@ -89,4 +109,17 @@ bool enterDataDirectory(const std::string& dir, std::string& reason)
         return false;
     }
     return true;
+}
+
+bool ensureSongDatabase(std::string& reason)
+{
+    const int fd = ::open("quaverly.db", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST)
+        return true;
+    reason = std::string("cannot create quaverly.db: ") + std::strerror(errno);
+    return false;
 }

@@ -1,6 +1,8 @@
 // Quaverly's command line: files to add to the playlist, --help, --version,
-// and --desktop-launch, which the desktop entry passes so that a start from
-// a menu keeps Quaverly's files in a folder of its own.
+// --desktop-launch, which the desktop entry passes so that a start from a
+// menu keeps Quaverly's files in a folder of its own (and plays the first
+// file opened when nothing plays), and --enqueue, with which the desktop
+// entry's "Add to playlist" only adds.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     bool desktopLaunch = false;
+    bool enqueue = false;
     // Files to add, as full paths: relative names are taken from currentDir.
     std::vector<std::string> files;
     std::string error;  // one line, for Action::Error
@@ -18,6 +21,12 @@ struct CommandLine {
 // "--" ends the options; every later argument is a file, whatever it begins with.
 CommandLine parseCommandLine(int argc, const char* const* argv, const std::string& currentDir);
 
+// Whether the files are played, not only added: a desktop launch's files,
+// unless --enqueue asks to add them only.
+bool playsFirstFile(const CommandLine& line);
+
+// The program's name as --help shows it: the last part of argv[0].
+std::string programName(const char* argv0);
 std::string helpText(const std::string& programName);
 std::string versionText();
 
@@ -29,3 +38,8 @@ std::string desktopDataDirectory(const char* xdgDataHome, const char* home);
 // Creates the folder (and its missing parents, private to the user) and
 // makes it the current directory; false with the reason otherwise.
 bool enterDataDirectory(const std::string& dir, std::string& reason);
+
+// The menu's data folder keeps song names: an empty "quaverly.db" is
+// created in the current directory when there is none. False with the
+// reason when it cannot be.
+bool ensureSongDatabase(std::string& reason);

@@ -1,8 +1,11 @@
 // Quaverly: a playlist front end for a command-line audio player.
 #include "platform/pmwin.h"
 #include "shell/command_line.h"
+#include "shell/hand_over_message.h"
+#include "shell/instance_server.h"
 #include "shell/main_dialog.h"
 #include "shell/quaverly_main.h"
+#include "shell/single_instance.h"
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -12,10 +15,89 @@
 
 namespace {
 
+// How long a launch waits for the running Quaverly to take its files.
+constexpr int HAND_OVER_PATIENCE_MS = 10000;
+
 std::string currentDirectory()
 {
     char buffer[4096];
     return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+// Says a problem where the user will see it: on standard error, and in a
+// box too when started from a menu, where nobody reads standard error.
+int fail(const CommandLine& line, const std::string& problem, int status)
+{
+    std::fprintf(stderr, "Quaverly: %s.\n", problem.c_str());
+    if (!line.desktopLaunch)
+        return status;
+    char name[] = "quaverly";
+    int argc = 1;
+    char* argv[] = {name, nullptr};
+    if (!pmInitPlatform(argc, argv))
+        return status;
+    const std::string text = "Quaverly: " + problem + ".";
+    const HAB anchor = WinInitialize(0);
+    const HMQ queue = WinCreateMsgQueue(anchor, 0);
+    WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchor);
+    return status;
+}
+
+struct Claim {
+    int listeningFd = -1;     // this launch runs Quaverly for the folder
+    int exitStatus = -1;      // this launch is done (files handed over or refused)
+    std::string instanceFolder;
+};
+
+// Hands the files to the Quaverly running for dataFolder, or claims the
+// folder for this launch. Without a usable socket folder this launch runs
+// on its own, as before there was a hand-over.
+Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
+{
+    Claim result;
+    std::string reason;
+    result.instanceFolder = instanceFolder(std::getenv("XDG_RUNTIME_DIR"), reason);
+    if (result.instanceFolder.empty()) {
+        std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n", reason.c_str());
+        return result;
+    }
+    const std::optional<std::string> message =
+        encodeHandOver({playsFirstFile(line), dataFolder, line.files}, reason);
+    // A Quaverly that was ending when it was reached closes without an
+    // answer; the name is then free, or held by a newer launch.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        InstanceClaim claim = claimInstance(result.instanceFolder, dataFolder);
+        switch (claim.outcome) {
+        case InstanceClaim::Outcome::Listening:
+            result.listeningFd = claim.fd;
+            return result;
+        case InstanceClaim::Outcome::Unavailable:
+            std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n",
+                         claim.reason.c_str());
+            return result;
+        case InstanceClaim::Outcome::Running: break;
+        }
+        if (!message) {
+            ::close(claim.fd);
+            result.exitStatus = fail(line, "cannot hand the files to the running Quaverly: " + reason, 1);
+            return result;
+        }
+        const HandOverAnswer answer = handOverMessage(claim.fd, *message, HAND_OVER_PATIENCE_MS);
+        switch (answer.outcome) {
+        case HandOverAnswer::Outcome::Taken: result.exitStatus = 0; return result;
+        case HandOverAnswer::Outcome::Refused:
+            result.exitStatus = fail(line, "the running Quaverly refused the files: " + answer.reason, 1);
+            return result;
+        case HandOverAnswer::Outcome::NoAnswer:
+            result.exitStatus = fail(line, "the running Quaverly does not answer (" + answer.reason + ")", 1);
+            return result;
+        case HandOverAnswer::Outcome::Ended: break;
+        }
+    }
+    result.exitStatus = fail(line, "the running Quaverly keeps closing the connection", 1);
+    return result;
 }
 
 }  // namespace
@@ -25,7 +107,7 @@ int main(int argc, char** argv)
     const CommandLine line = parseCommandLine(argc, argv, currentDirectory());
     switch (line.action) {
     case CommandLine::Action::Help:
-        std::fputs(helpText(argc > 0 && argv[0] ? argv[0] : "quaverly").c_str(), stdout);
+        std::fputs(helpText(programName(argc > 0 ? argv[0] : nullptr)).c_str(), stdout);
         return 0;
     case CommandLine::Action::Version:
         std::fputs(versionText().c_str(), stdout);
@@ -36,26 +118,29 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run:
         break;
     }
+    std::string reason;
+    if (line.desktopLaunch &&
+        !enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                            reason))
+        return fail(line, "cannot keep its files: " + reason, 1);
+
+    // Before any window: hand the files to the Quaverly of this folder, or
+    // become it. The current directory is the data folder, canonical.
+    const std::string dataFolder = currentDirectory();
+    const Claim claim = handOverOrClaim(line, dataFolder);
+    if (claim.exitStatus >= 0)
+        return claim.exitStatus;
+
     // The toolkit sees no argument: every option is Quaverly's own.
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
     if (!pmInitPlatform(toolkitArgc, toolkitArgv))
         return 2;
-    if (line.desktopLaunch) {
-        std::string reason;
-        if (!enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                reason)) {
-            // Started from a menu nobody reads standard error: say it in a box too.
-            const std::string text = "Quaverly cannot keep its files: " + reason + ".";
-            std::fprintf(stderr, "Quaverly: %s.\n", reason.c_str());
-            const HAB hab = WinInitialize(0);
-            const HMQ hmq = WinCreateMsgQueue(hab, 0);
-            WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
-            return 1;
-        }
-    }
-    setStartupFiles(line.files);
+    // From the menu song names are kept: the folder gets a database.
+    if (line.desktopLaunch && !ensureSongDatabase(reason))
+        std::fprintf(stderr, "Quaverly: %s; song names are not kept.\n", reason.c_str());
+    if (claim.listeningFd >= 0)
+        startInstanceServer(claim.listeningFd, claim.instanceFolder, dataFolder);
+    setStartupFiles(line.files, playsFirstFile(line));
     return runQuaverlyToTheEnd();
 }

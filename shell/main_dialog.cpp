@@ -1,4 +1,5 @@
 #include "shell/main_dialog.h"
+#include "shell/media_commands.h"
 #include "shell/media_control.h"
 
 #include "extra/settings_dialog.h"
@@ -17,9 +18,14 @@ namespace {
 constexpr const char* PROFILE_APP = "Quaverly";
 constexpr const char* PROFILE_KEY = "Settings";
 
-// Files handed over at start-up, added once the dialog is up.
+// Files from the command line or handed over by another launch, added
+// once the dialog is up, in the order they came.
 constexpr ULONG WM_ADDSTARTUPFILES = WM_USER + 1;
-std::vector<std::string> startupFiles;
+struct FileBatch {
+    std::vector<std::string> paths;
+    bool playFirst = false;
+};
+std::vector<FileBatch> startupFiles;
 
 void initialise(HWND dialog)
 {
@@ -37,12 +43,29 @@ void initialise(HWND dialog)
     startMediaControl(dialog);
 }
 
+// Selects the entry and presses Play file, as the user would: only when
+// nothing plays and the button can be clicked (no dialog open over this one).
+void playAddedEntry(int index)
+{
+    const HWND playFile = WinWindowFromID(hwndMain, ID_PLAYFILE);
+    if (currentMediaState().status != PlaybackStatus::Stopped || !WinIsWindowEnabled(hwndMain))
+        return;
+    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(USHORT(index)), MPFROMSHORT(TRUE));
+    if (WinIsWindowEnabled(playFile))
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYFILE), 0);
+}
+
 // Files from the command line go in as a drop on the list would bring them.
 void addStartupFiles()
 {
-    std::vector<std::string> files;
-    files.swap(startupFiles);
-    addFilesAsDropped(hwndMain, hwndList, files);
+    std::vector<FileBatch> batches;
+    batches.swap(startupFiles);
+    for (const FileBatch& batch : batches) {
+        const int before = playlist.entryCount;
+        addFilesAsDropped(hwndMain, hwndList, batch.paths);
+        if (batch.playFirst && playlist.entryCount > before)
+            playAddedEntry(before);
+    }
 }
 
 void selectionChanged()
@@ -99,9 +122,21 @@ ListBoxPlace listBoxPlace(HWND dialog)
     return {corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y};
 }
 
-void setStartupFiles(std::vector<std::string> paths)
+void setStartupFiles(std::vector<std::string> paths, bool playFirst)
 {
-    startupFiles = std::move(paths);
+    startupFiles.clear();
+    if (!paths.empty())
+        startupFiles.push_back({std::move(paths), playFirst});
+}
+
+void addHandedOverFiles(std::vector<std::string> paths, bool playFirst)
+{
+    if (paths.empty())
+        return;
+    startupFiles.push_back({std::move(paths), playFirst});
+    // Before the dialog opens, its initialisation posts the message.
+    if (hwndList != NULLHANDLE && WinIsWindow(NULLHANDLE, hwndMain))
+        WinPostMsg(hwndMain, WM_ADDSTARTUPFILES, 0, 0);
 }
 
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

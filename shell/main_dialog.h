@@ -31,8 +31,14 @@ inline constexpr ListBoxPlace LISTBOX_DESIGN_PLACE{30, 120, 349, 262};
 ListBoxPlace listBoxPlace(HWND dialog);
 
 // Full paths to add to the playlist, as dropped files are, when the main
-// dialog has opened.
-void setStartupFiles(std::vector<std::string> paths);
+// dialog has opened. With playFirst, the first file added is then played
+// as Play file plays it, when nothing plays (a start from the desktop).
+void setStartupFiles(std::vector<std::string> paths, bool playFirst = false);
+
+// Files another launch handed over: added at the end as dropped files are,
+// once the main dialog is open (at once when it is), and with playFirst as
+// setStartupFiles does. Main thread.
+void addHandedOverFiles(std::vector<std::string> paths, bool playFirst);
 
 // Play list and Randomize.
 void enablePlayableGroup(bool enable);

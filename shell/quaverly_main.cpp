@@ -2,11 +2,15 @@
 
 #include "platform/doscalls.h"
 #include "player/playback.h"
+#include "shell/instance_server.h"
 #include "shell/startup.h"
 
 int runQuaverlyToTheEnd()
 {
     const int status = runQuaverly();
+    // The windows are gone: a launch from now on starts a Quaverly of its
+    // own instead of handing its files to one that is ending.
+    stopInstanceServer();
     // No player started by Quaverly outlives it: the play-all worker ends
     // where it stands, then every player session is stopped and reaped.
     // (Ends that never come here, a crash, SIGKILL, the display lost, are

@@ -1,11 +1,15 @@
-// Runs a program N times and reports the median time from exec to its first
-// dialog on screen, and the median peak resident set size.
+// Runs programs N times each, interleaved (one run of each in turn, so a
+// machine that slows down or speeds up meanwhile touches all alike), and
+// reports each one's median time from exec to its first dialog on screen
+// and median peak resident set size, and both as a ratio to the first
+// program's (the floor).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <spawn.h>
 #include <string>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +39,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    for (int p = 2; p < argc; ++p) {
-        std::vector<double> ms;
-        std::vector<long> rssKb;
-        for (int r = 0; r < runs; ++r) {
+    const int programs = argc - 2;
+    std::vector<std::vector<double>> ms(static_cast<std::size_t>(programs));
+    std::vector<std::vector<long>> rssKb(static_cast<std::size_t>(programs));
+    for (int r = 0; r < runs; ++r) {
+        for (int p = 0; p < programs; ++p) {
             int out[2];
             if (pipe(out) != 0)
                 return 1;
@@ -46,13 +51,15 @@ int main(int argc, char** argv)
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_adddup2(&actions, out[1], 1);
             posix_spawn_file_actions_addclose(&actions, out[0]);
-            char* args[] = {argv[p], nullptr};
+            char* program = argv[p + 2];
+            char* args[] = {program, nullptr};
             pid_t pid;
             const long long start = now();
-            if (posix_spawn(&pid, argv[p], &actions, nullptr, args, environ) != 0) {
+            if (posix_spawn(&pid, program, &actions, nullptr, args, environ) != 0) {
                 std::perror("spawn");
                 return 1;
             }
+            posix_spawn_file_actions_destroy(&actions);
             close(out[1]);
             std::string text;
             char buffer[256];
@@ -64,14 +71,20 @@ int main(int argc, char** argv)
             wait4(pid, &status, 0, &usage);
             long long shown = 0;
             if (std::sscanf(text.c_str(), "shown %lld", &shown) != 1) {
-                std::fprintf(stderr, "%s did not report its dialog\n", argv[p]);
+                std::fprintf(stderr, "%s did not report its dialog\n", program);
                 return 1;
             }
-            ms.push_back(double(shown - start) / 1e6);
-            rssKb.push_back(usage.ru_maxrss);
+            ms[size_t(p)].push_back(double(shown - start) / 1e6);
+            rssKb[size_t(p)].push_back(usage.ru_maxrss);
         }
-        std::printf("%-40s exec->shown median %7.1f ms   peak RSS median %7.1f MiB   (%d runs)\n",
-                    argv[p], median(ms), double(median(rssKb)) / 1024.0, runs);
+    }
+    const double floorMs = median(ms[0]);
+    const double floorRss = double(median(rssKb[0]));
+    for (int p = 0; p < programs; ++p) {
+        const double m = median(ms[size_t(p)]);
+        const double rss = double(median(rssKb[size_t(p)]));
+        std::printf("%-28s exec->shown median %7.1f ms (%.2fx)   peak RSS median %6.1f MiB (%.2fx)   %d runs\n",
+                    basename(argv[p + 2]), m, m / floorMs, rss / 1024.0, rss / floorRss, runs);
     }
     return 0;
 }

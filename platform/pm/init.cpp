@@ -1,26 +1,30 @@
-// Starting the toolkit, after making sure a display can be reached: Qt
-// aborts when it cannot connect, and Quaverly says so in one line instead.
-// A Wayland compositor is used natively when there is one; X11 otherwise.
+// Starting the toolkit: Qt aborts when it cannot connect to a display, and
+// Quaverly says so in one line instead. A Wayland compositor is used
+// natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
 #include "resources/app_identity.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSocketNotifier>
+#include <QSysInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <png.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -35,93 +39,118 @@ bool isSet(const char* name)
     return value && *value;
 }
 
-// Whether the Wayland compositor named by WAYLAND_DISPLAY takes connections:
-// its socket is the name itself when absolute, else under XDG_RUNTIME_DIR.
-bool waylandReachable()
-{
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return false;
-    std::string path = name;
-    if (path[0] != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime)
-            return false;
-        path = std::string(runtime) + "/" + path;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The test connection to X stays open until the toolkit has its own: an X
-// server without other clients resets itself when its last client leaves,
-// which costs tens of milliseconds at start-up.
-xcb_connection_t* probeConnection = nullptr;
-
-bool x11Reachable()
-{
-    if (!isSet("DISPLAY"))
-        return false;
-    int screen = 0;
-    probeConnection = xcb_connect(std::getenv("DISPLAY"), &screen);
-    if (xcb_connection_has_error(probeConnection) != 0) {
-        xcb_disconnect(probeConnection);
-        probeConnection = nullptr;
-        return false;
-    }
-    return true;
-}
-
-// Chooses the platform plugin; returns why no display can be used, or
-// nullptr when one can.
+// Chooses the platform plugins to try, in order; returns why no display
+// can be used, or nullptr when the toolkit may try. No display is opened
+// here: the toolkit's own connection is the test (see pmInitPlatform).
 const char* choosePlatform()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (startsWith(platform, "offscreen") || startsWith(platform, "minimal") ||
         startsWith(platform, "vnc"))
         return nullptr;
-    const bool wayland = waylandReachable();
-    const bool x11 = (wayland && !startsWith(platform, "xcb")) ? false : x11Reachable();
-    if (!wayland && !x11) {
-        if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
-            return "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "Quaverly needs a graphical desktop";
-        return "cannot open the display named by DISPLAY or WAYLAND_DISPLAY; "
+    const bool wayland = isSet("WAYLAND_DISPLAY");
+    const bool x11 = isSet("DISPLAY");
+    if (!wayland && !x11)
+        return "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                "Quaverly needs a graphical desktop";
-    }
-    // A plugin asked for by name is honoured when its display is there;
-    // otherwise the Wayland compositor is preferred, then X11.
-    if (platform && *platform && ((startsWith(platform, "wayland") && wayland) ||
-                                  (startsWith(platform, "xcb") && x11)))
-        return nullptr;
-    ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
+    // A Wayland compositor is preferred, then X11; X11 first only when asked
+    // for by name. The toolkit takes the first whose display opens.
+    const char* order = startsWith(platform, "xcb") && x11 ? (wayland ? "xcb;wayland" : "xcb")
+                        : wayland && x11                   ? "wayland;xcb"
+                        : wayland                          ? "wayland"
+                                                           : "xcb";
+    ::setenv("QT_QPA_PLATFORM", order, 1);
     return nullptr;
 }
 
+// While the toolkit connects: a display it cannot open ends in a fatal
+// message (an abort); Quaverly says so in one line and ends instead. What
+// it says on the way (a compositor that is gone before X11 is tried) is
+// not the user's concern.
+void whileConnecting(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;
+    std::fputs("Quaverly: cannot open the display named by DISPLAY or WAYLAND_DISPLAY; "
+               "Quaverly needs a graphical desktop.\n",
+               stderr);
+    std::_Exit(2);
+}
+
 // The window icon: the small sizes a title bar, a task bar or a window
-// switcher shows. Each size goes to the display server with every window,
-// so the large ones (kept for the installed icon theme) stay out.
+// switcher shows, made from plain pixels. Each size goes to the display
+// server with every window, so the large ones (kept for the installed icon
+// theme) are not linked in.
 QIcon quaverlyIcon()
 {
-    constexpr int LARGEST_WINDOW_ICON = 64;
     QIcon icon;
     for (const AppIconImage& image : appIconImages()) {
-        if (image.size > LARGEST_WINDOW_ICON)
-            continue;
-        QPixmap pixmap;
-        if (pixmap.loadFromData(image.png.data(), uint(image.png.size()), "PNG"))
-            icon.addPixmap(pixmap);
+        const QImage pixels(reinterpret_cast<const uchar*>(image.argb.data()), image.size,
+                            image.size, image.size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;
+}
+
+// A PNG file from the toolkit's resources, decoded by libpng (which the
+// toolkit itself links). The toolkit's own reader, even when told the
+// format, first scans the image-format plugins and loads each to let it
+// claim the image.
+QImage decodePng(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size())))
+        return {};
+    // BGRA bytes are ARGB32 words on a little-endian machine; the toolkit's
+    // ARGB32 is not premultiplied, nor is libpng's output.
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
+// Bytes of a value as the toolkit's pixmap cache keys spell them: each byte
+// in memory order, low hex digit first.
+template <typename T> QString cacheKeyHex(T value)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof value; ++i) {
+        text += QLatin1Char(digits[bytes[i] & 0xf]);
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+    }
+    return text;
+}
+
+// The Fusion style paints each group box frame from a PNG in the toolkit's
+// resources, which it loads by file name through the pixmap cache: a miss
+// loads every image-format plugin (GIF, ICO, JPEG, SVG with its libraries)
+// at the first paint. The cache gets the image first, decoded without
+// plugins, under the key the loader looks up (file, time, size, kind).
+// Should the key ever differ, the style loads the image itself as before.
+void preloadStylePixmaps()
+{
+    const QString path = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    const QImage image = decodePng(path);
+    if (image.isNull())
+        return;
+    const QString key = QStringLiteral("qt_pixmap") + info.absoluteFilePath() +
+                        cacheKeyHex(uint(info.lastModified().toSecsSinceEpoch())) +
+                        cacheKeyHex(quint64(info.size())) + cacheKeyHex(uint(0) /* a pixmap */);
+    QPixmapCache::insert(key, QPixmap::fromImage(image));
 }
 
 // A termination signal becomes WM_QUIT on the main thread's queue, so the
@@ -166,17 +195,16 @@ bool pmInitPlatform(int& argc, char** argv)
     // The desktop entry's name is the application id that task bars and
     // Wayland compositors match windows to the entry and its icon by.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUAVERLY_DESKTOP_ID));
+    const QtMessageHandler previousHandler = qInstallMessageHandler(whileConnecting);
     static QApplication* app = new QApplication(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName("Quaverly");
     QApplication::setApplicationVersion(QStringLiteral(QUAVERLY_VERSION));
     QApplication::setWindowIcon(quaverlyIcon());
+    preloadStylePixmaps();
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
     pm::installAccessibility();
     routeTerminationSignals();
-    if (probeConnection) {
-        xcb_disconnect(probeConnection);
-        probeConnection = nullptr;
-    }
     return true;
 }

@@ -75,6 +75,10 @@ bool writeProfileEntry(const std::string& path, const std::string& section, cons
         if (inSection) {
             insertAt = i + 1;
             if (lines[i].compare(0, key.size() + 1, key + "=") == 0) {
+                // Stored already: the file is left alone. Each start stores
+                // the main window's place, and a rewrite waits for the disk.
+                if (lines[i] == entry)
+                    return true;
                 lines[i] = entry;
                 written = true;
             }

@@ -58,9 +58,72 @@ TEST(CommandLineTest, OptionsAndFiles)
 TEST(CommandLineTest, HelpNamesEveryOptionAndVersionTheNumber)
 {
     const std::string help = helpText("quaverly");
-    for (const char* option : {"--help", "--version", "--desktop-launch", "XDG_DATA_HOME"})
+    for (const char* option : {"--help", "--version", "--desktop-launch", "--enqueue", "XDG_DATA_HOME"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.rfind("Usage: quaverly [OPTION]", 0), 0u) << help;
     EXPECT_EQ(versionText(), "Quaverly 0.5\n");
+}
+
+TEST(CommandLineTest, HelpNamesTheProgramNotItsPath)
+{
+    const struct {
+        const char* argv0;
+        std::string name;
+    } cases[] = {
+        {"/usr/local/bin/quaverly", "quaverly"},
+        {"./build/quaverly", "quaverly"},
+        {"quaverly", "quaverly"},
+        {"", "quaverly"},
+        {nullptr, "quaverly"},
+        {"/odd/", "quaverly"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(programName(c.argv0), c.name) << (c.argv0 ? c.argv0 : "(null)");
+}
+
+TEST(CommandLineTest, OnlyTheDesktopsMainActionPlaysItsFirstFile)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool plays;
+    } cases[] = {
+        {{"a.mp3"}, false},
+        {{"--desktop-launch", "a.mp3"}, true},
+        {{"--desktop-launch", "--enqueue", "a.mp3"}, false},
+        {{"--enqueue", "--desktop-launch", "a.mp3"}, false},
+        {{"--enqueue", "a.mp3"}, false},
+        {{"--desktop-launch", "--", "--enqueue"}, true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        ASSERT_EQ(line.action, CommandLine::Action::Run);
+        EXPECT_EQ(playsFirstFile(line), c.plays) << c.args.size() << " arguments, first " << c.args[0];
+    }
+}
+
+TEST(CommandLineTest, TheMenusFolderGetsAnEmptySongDatabaseOnceAndKeepsItsNames)
+{
+    TempDir dir;
+    std::string reason;
+    ASSERT_TRUE(ensureSongDatabase(reason)) << reason;
+    struct stat st;
+    ASSERT_EQ(::stat("quaverly.db", &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ofstream("quaverly.db") << "A.MP3\r\nSong A\r\n";
+    ASSERT_TRUE(ensureSongDatabase(reason)) << reason;
+    std::ifstream in("quaverly.db");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "A.MP3\r\nSong A\r\n");
+
+    // A folder it cannot write to: a reason, nothing made.
+    ASSERT_EQ(::mkdir("locked", 0500), 0);
+    ASSERT_EQ(::chdir("locked"), 0);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(ensureSongDatabase(reason));
+        EXPECT_NE(reason.find("quaverly.db"), std::string::npos) << reason;
+    }
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
 
 TEST(CommandLineTest, TheDesktopDataFolderIsMadeOnFirstUseAndEntered)

@@ -1,0 +1,34 @@
+// The hand-over message another launch sends: any bytes either frame as
+// refused, incomplete or complete without reading past them, decode only
+// into full paths without NUL bytes, and what decodes encodes back to the
+// same bytes.
+#include "shell/hand_over_message.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string reason;
+    const HandOverFraming framing = handOverFraming(bytes, reason);
+    const auto decoded = decodeHandOver(bytes, reason);
+    if (!decoded)
+        return 0;
+    if (framing != HandOverFraming::Complete)
+        std::abort();  // a message taken whole was framed as something else
+    auto fullPath = [](const std::string& path) {
+        return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos &&
+               path.size() <= MAX_HAND_OVER_PATH;
+    };
+    if (!fullPath(decoded->dataFolder))
+        std::abort();
+    for (const std::string& file : decoded->files)
+        if (!fullPath(file))
+            std::abort();
+    const auto again = encodeHandOver(*decoded, reason);
+    if (!again || *again != bytes)
+        std::abort();
+    return 0;
+}

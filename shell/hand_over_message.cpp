@@ -1,0 +1,202 @@
+#include "shell/hand_over_message.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+// Layout: the 8-byte magic "QVHAND01", the whole message's length (32-bit
+// little-endian), one byte of flags (bit 0: play first), then the data folder and the files as fields: a 32-bit
+// little-endian length and that many bytes. The file count (32-bit) comes
+// before the files; nothing may follow the last one.
+
+namespace {
+
+constexpr char MAGIC[] = "QVHAND01";
+constexpr std::size_t MAGIC_LENGTH = sizeof MAGIC - 1;
+constexpr std::size_t HEADER_LENGTH = MAGIC_LENGTH + 4;
+constexpr unsigned char FLAG_PLAY_FIRST = 1;
+
+void putUint32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((value >> (8 * i)) & 0xff));
+}
+
+bool isFullPath(const std::string& path)
+{
+    return !path.empty() && path.size() <= MAX_HAND_OVER_PATH && path[0] == '/' &&
+           path.find('\0') == std::string::npos;
+}
+
+// Reads from a message front to back; every read fails once past the end.
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+
+    bool uint32(std::uint32_t& value)
+    {
+        if (bytes_.size() - at_ < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= std::uint32_t(static_cast<unsigned char>(bytes_[at_ + size_t(i)])) << (8 * i);
+        at_ += 4;
+        return true;
+    }
+
+    bool field(std::string& value)
+    {
+        std::uint32_t length = 0;
+        if (!uint32(length) || length > MAX_HAND_OVER_PATH || bytes_.size() - at_ < length)
+            return false;
+        value.assign(bytes_, at_, length);
+        at_ += length;
+        return true;
+    }
+
+    bool uint32At(std::size_t at, std::uint32_t& value) const
+    {
+        if (bytes_.size() < at + 4)
+            return false;
+        value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value |= std::uint32_t(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
+        return true;
+    }
+
+    std::size_t left() const { return bytes_.size() - at_; }
+
+private:
+    const std::string& bytes_;
+    std::size_t at_ = HEADER_LENGTH + 1;
+};
+
+}  // namespace
+
+std::optional<std::string> encodeHandOver(const HandOver& handOver, std::string& reason)
+{
+    std::string out(MAGIC, MAGIC_LENGTH);
+    putUint32(out, 0);  // the length, filled in at the end
+    out.push_back(char(handOver.playFirst ? FLAG_PLAY_FIRST : 0));
+    if (!isFullPath(handOver.dataFolder)) {
+        reason = "the data folder is not a full path";
+        return std::nullopt;
+    }
+    putUint32(out, std::uint32_t(handOver.dataFolder.size()));
+    out += handOver.dataFolder;
+    putUint32(out, std::uint32_t(handOver.files.size()));
+    for (const std::string& file : handOver.files) {
+        if (!isFullPath(file)) {
+            reason = "a file name is longer than " + std::to_string(MAX_HAND_OVER_PATH) +
+                     " bytes or holds a NUL byte";
+            return std::nullopt;
+        }
+        putUint32(out, std::uint32_t(file.size()));
+        out += file;
+        if (out.size() > MAX_HAND_OVER_BYTES) {
+            reason = "too many files to hand over at once";
+            return std::nullopt;
+        }
+    }
+    std::string length;
+    putUint32(length, std::uint32_t(out.size()));
+    out.replace(MAGIC_LENGTH, 4, length);
+    return out;
+}
+
+HandOverFraming handOverFraming(const std::string& received, std::string& reason)
+{
+    // The magic is checked as it arrives, so a stranger's bytes are refused
+    // at once instead of being collected up to the limit.
+    const std::size_t known = std::min(received.size(), MAGIC_LENGTH);
+    if (received.compare(0, known, MAGIC, known) != 0) {
+        reason = "not a hand-over message";
+        return HandOverFraming::Refused;
+    }
+    if (received.size() < HEADER_LENGTH)
+        return HandOverFraming::NeedMore;
+    std::uint32_t declared = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        declared |= std::uint32_t(static_cast<unsigned char>(received[MAGIC_LENGTH + i])) << (8 * i);
+    if (declared > MAX_HAND_OVER_BYTES) {
+        reason = "the message is too long";
+        return HandOverFraming::Refused;
+    }
+    if (declared <= HEADER_LENGTH || received.size() > declared) {
+        reason = "the message's length is wrong";
+        return HandOverFraming::Refused;
+    }
+    return received.size() == declared ? HandOverFraming::Complete : HandOverFraming::NeedMore;
+}
+
+std::optional<HandOver> decodeHandOver(const std::string& bytes, std::string& reason)
+{
+    if (bytes.size() > MAX_HAND_OVER_BYTES) {
+        reason = "the message is too long";
+        return std::nullopt;
+    }
+    if (bytes.size() < HEADER_LENGTH + 1 || bytes.compare(0, MAGIC_LENGTH, MAGIC) != 0) {
+        reason = "not a hand-over message";
+        return std::nullopt;
+    }
+    const auto flags = static_cast<unsigned char>(bytes[HEADER_LENGTH]);
+    if ((flags & ~FLAG_PLAY_FIRST) != 0) {
+        reason = "unknown flags";
+        return std::nullopt;
+    }
+    HandOver handOver;
+    handOver.playFirst = (flags & FLAG_PLAY_FIRST) != 0;
+    Reader reader(bytes);
+    std::uint32_t declared = 0;
+    if (!reader.uint32At(MAGIC_LENGTH, declared) || declared != bytes.size()) {
+        reason = "the message is cut off or its length is wrong";
+        return std::nullopt;
+    }
+    std::uint32_t count = 0;
+    if (!reader.field(handOver.dataFolder) || !isFullPath(handOver.dataFolder) ||
+        !reader.uint32(count)) {
+        reason = "the message is cut off or malformed";
+        return std::nullopt;
+    }
+    // Each file takes at least five bytes, so a count beyond what is left
+    // is a lie, found before any memory is set aside for it.
+    if (count > reader.left() / 5) {
+        reason = "the file count does not match the message";
+        return std::nullopt;
+    }
+    handOver.files.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string file;
+        if (!reader.field(file) || !isFullPath(file)) {
+            reason = "the message is cut off or holds a name that is not a full path";
+            return std::nullopt;
+        }
+        handOver.files.push_back(std::move(file));
+    }
+    if (reader.left() != 0) {
+        reason = "bytes follow the last file";
+        return std::nullopt;
+    }
+    return handOver;
+}
+
+std::string encodeHandOverReply(const std::string& refusal)
+{
+    if (refusal.empty())
+        return "OK\n";
+    std::string line = "REFUSED ";
+    for (char c : refusal)
+        line.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    return line + "\n";
+}
+
+std::optional<std::string> decodeHandOverReply(const std::string& bytes)
+{
+    if (bytes == "OK\n")
+        return std::string();
+    constexpr std::string_view REFUSED = "REFUSED ";
+    if (bytes.size() > REFUSED.size() + 1 && bytes.compare(0, REFUSED.size(), REFUSED) == 0 &&
+        bytes.back() == '\n' && bytes.find('\n') == bytes.size() - 1)
+        return bytes.substr(REFUSED.size(), bytes.size() - REFUSED.size() - 1);
+    return std::nullopt;
+}

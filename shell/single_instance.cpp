@@ -1,0 +1,281 @@
+#include "shell/single_instance.h"
+
+#include "shell/hand_over_message.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// How long a claim waits for another launch to finish its own claim: the
+// lock is only held for a connect or a bind, so waiting long means that
+// launch is stopped; this one then runs alone rather than hang.
+constexpr auto LOCK_PATIENCE = std::chrono::seconds(5);
+
+std::string socketPath(const std::string& folder, const std::string& dataFolder)
+{
+    return folder + "/" + instanceSocketName(dataFolder);
+}
+
+bool fillAddress(const std::string& path, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The lock file next to a socket, held from construction to destruction.
+// The file is removed when the name is given up; a lock taken on a file
+// that was removed meanwhile guards nothing, so it is taken again on the
+// file now under the name.
+class NameLock {
+public:
+    NameLock(const std::string& folder, const std::string& dataFolder)
+    {
+        const std::string path = socketPath(folder, dataFolder);
+        path_ = path.substr(0, path.size() - 7) + ".lock";
+        const auto giveUp = std::chrono::steady_clock::now() + LOCK_PATIENCE;
+        while (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd_ < 0) {
+                error_ = "cannot open " + path_ + ": " + std::strerror(errno);
+                return;
+            }
+            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                    std::chrono::steady_clock::now() > giveUp) {
+                    error_ = "another Quaverly holds " + path_ + " too long";
+                    ::close(fd_);
+                    fd_ = -1;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            struct stat held {}, named {};
+            if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &named) != 0 ||
+                held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~NameLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // closing releases the lock
+    }
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+    // Removes the lock file while it is held; for when the name is given up.
+    void removeFile() const { ::unlink(path_.c_str()); }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string instanceFolder(const char* xdgRuntimeDir, std::string& reason)
+{
+    const std::string folder = xdgRuntimeDir && xdgRuntimeDir[0] == '/'
+                                   ? std::string(xdgRuntimeDir) + "/quaverly"
+                                   : "/tmp/quaverly-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = "cannot create " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    // Checked through a descriptor of the folder itself, never through a
+    // link: another user's folder, or one others may enter, is not used.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    const bool ok = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
+                    info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        reason = folder + " is not a folder private to this user";
+        return {};
+    }
+    return folder;
+}
+
+std::string instanceSocketName(const std::string& dataFolder)
+{
+    // 64-bit FNV-1a: a stable hash, the same in every build.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : dataFolder) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.socket", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+long peerUid(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return -1;
+    return long(credentials.uid);
+}
+
+InstanceClaim claimInstance(const std::string& folder, const std::string& dataFolder)
+{
+    InstanceClaim claim;
+    const std::string path = socketPath(folder, dataFolder);
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        claim.reason = "the socket name " + path + " is too long";
+        return claim;
+    }
+    const NameLock lock(folder, dataFolder);
+    if (!lock.held()) {
+        claim.reason = lock.error();
+        return claim;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        claim.reason = std::string("cannot create a socket: ") + std::strerror(errno);
+        return claim;
+    }
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        if (peerUid(fd) != long(::getuid())) {
+            ::close(fd);
+            claim.reason = path + " is held by another user";
+            return claim;
+        }
+        claim.outcome = InstanceClaim::Outcome::Running;
+        claim.fd = fd;
+        return claim;
+    }
+    if (errno != ECONNREFUSED && errno != ENOENT) {
+        claim.reason = "cannot reach " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return claim;
+    }
+    // Nobody listens: whatever is left under the name (the socket of a
+    // Quaverly that was killed) is replaced. Only a holder of the lock
+    // binds, so no live listener's socket is removed here.
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 64) != 0) {
+        claim.reason = "cannot listen on " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return claim;
+    }
+    claim.outcome = InstanceClaim::Outcome::Listening;
+    claim.fd = fd;
+    return claim;
+}
+
+HandOverAnswer handOverMessage(int fd, const std::string& message, int timeoutMs)
+{
+    HandOverAnswer answer;
+    if (!sendAll(fd, message)) {
+        // The listener may have closed the connection while it ended.
+        answer.outcome = errno == EPIPE || errno == ECONNRESET ? HandOverAnswer::Outcome::Ended
+                                                               : HandOverAnswer::Outcome::NoAnswer;
+        answer.reason = std::strerror(errno);
+        ::close(fd);
+        return answer;
+    }
+    std::string reply;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            giveUp - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::max<long long>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            answer.reason = "no answer";
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            answer.outcome = errno == ECONNRESET ? HandOverAnswer::Outcome::Ended
+                                                 : HandOverAnswer::Outcome::NoAnswer;
+            answer.reason = std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            answer.outcome = HandOverAnswer::Outcome::Ended;
+            break;
+        }
+        reply.append(buffer, size_t(n));
+        if (reply.find('\n') != std::string::npos || reply.size() > 4096)
+            break;
+    }
+    ::close(fd);
+    const size_t end = reply.find('\n');
+    if (end == std::string::npos)
+        return answer;
+    const std::optional<std::string> refusal = decodeHandOverReply(reply.substr(0, end + 1));
+    if (!refusal) {
+        answer.outcome = HandOverAnswer::Outcome::NoAnswer;
+        answer.reason = "an answer that is not Quaverly's";
+    } else if (refusal->empty()) {
+        answer.outcome = HandOverAnswer::Outcome::Taken;
+    } else {
+        answer.outcome = HandOverAnswer::Outcome::Refused;
+        answer.reason = *refusal;
+    }
+    return answer;
+}
+
+void retireInstance(const std::string& folder, const std::string& dataFolder,
+                    const std::function<void()>& closeListener)
+{
+    const NameLock lock(folder, dataFolder);
+    if (lock.held()) {
+        ::unlink(socketPath(folder, dataFolder).c_str());
+        lock.removeFile();
+    }
+    // Without the lock the files stay; the next start finds nobody
+    // listening and replaces the socket.
+    closeListener();
+}

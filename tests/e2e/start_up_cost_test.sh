@@ -1,0 +1,46 @@
+#!/bin/sh
+# What Quaverly's start-up costs the system, on Xvfb: no image-format
+# plugin is loaded (its window icon is plain pixels; the style's frame image
+# is decoded without plugins), the display is connected to once, and the
+# window still carries its icon in the small sizes.
+quaverly=$1
+for tool in Xvfb xdotool xprop strace; do
+    command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+dir=$(mktemp -d)
+app=
+trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+xvfb=$!
+for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+number=$(cat "$dir/display")
+export DISPLAY=:$number XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run"
+mkdir -m 700 "$dir/run"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+xprop -root -spy >/dev/null 2>&1 &
+spy=$!
+printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+
+(cd "$dir" && LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/loaded" exec strace -f -qq -o "$dir/calls" \
+    -e trace=connect "$quaverly") 2>/dev/null &
+app=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quaverly v0\.5$' | head -1)
+[ -n "$main" ] || fail "no main dialog"
+# The icon: width, height, pixels for each size; the sizes 16, 32, 48, 64.
+sizes=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | awk -F, '
+    { i = 1; while (i <= NF) { w = $i; h = $(i + 1); printf "%sx%s ", w, h; i += 2 + w * h } }')
+[ "$sizes" = "16x16 32x32 48x48 64x64 " ] || fail "window icon sizes: '$sizes'"
+# Quaverly is strace's child: it is ended, and strace ends with it.
+child=$(cat /proc/$app/task/*/children 2>/dev/null | tr ' ' '\n' | head -1)
+[ -n "$child" ] && kill "$child"
+wait $app 2>/dev/null; app=
+
+plugins=$(cat "$dir"/loaded.* 2>/dev/null | grep -o 'file=[^ ]*/imageformats/[^ ]*' | sort -u)
+[ -z "$plugins" ] || fail "image-format plugins loaded: $plugins"
+grep -q 'file=.*libQt6Widgets' "$dir"/loaded.* || fail "the loader's log is not there to look at"
+connections=$(grep -c "connect(.*X11-unix/X$number\".*= 0" "$dir/calls")
+[ "$connections" -eq 1 ] || { fail "$connections connections to the display"; grep X11 "$dir/calls"; }
+[ $failures -eq 0 ] && echo PASS
+exit $((failures > 0))
