@@ -414,6 +414,9 @@ bool pmInitPlatform(int& argc, char** argv);
 // Marks a static text as its window's status line: assistive technology
 // presents it as a status bar and hears of each change of its text.
 BOOL pmSetStatusLine(HWND control);
+// Names a field that has no label of its own by its purpose, for assistive
+// technology; the name is shown in the user's language.
+BOOL pmSetAccessibleName(HWND control, const char* name);
 // Hands files to a window as a drop from a file manager would: DM_DROP with
 // one DRM_OS2FILE item per path (directory with its "/" and file name),
 // answered before the call returns.

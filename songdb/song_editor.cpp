@@ -4,6 +4,7 @@
 #include "platform/doscalls.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/main_dialog.h"
 #include "songdb/song_edit.h"
 
@@ -108,7 +109,11 @@ MRESULT songEditorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_INITDLG:
         initialise(hwnd, editors[hwnd]);
-        return 0;
+        // Typing goes straight into the field, which is named by what it
+        // holds; the message above it stays a text of its own.
+        pmSetAccessibleName(WinWindowFromID(hwnd, ID_SONGDLG_ENTRY), SONG_FIELD_NAME);
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, ID_SONGDLG_ENTRY));
+        return MRFROMLONG(TRUE);  // the focus is set
     case WM_CONTROL:
         if (SHORT2FROMMP(mp1) == EN_CHANGE)
             if (auto it = editors.find(hwnd); it != editors.end())

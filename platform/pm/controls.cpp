@@ -366,14 +366,14 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     if (cls == WC_STATIC) {
         auto c = std::make_unique<StaticControl>();
         if ((w.style & 0x000F) == SS_GROUPBOX) {
-            c->group = new QGroupBox(plainText(w.text), parentWidget);
+            c->group = new QGroupBox(programText(w.text), parentWidget);
             c->group->setFlat(false);
             markDecorative(c->group, c->group->title().trimmed().isEmpty());
             w.widget = c->group;
         } else {
             c->label = new QLabel(parentWidget);
             c->label->setTextFormat(Qt::PlainText);  // file names are never markup
-            c->label->setText(plainText(w.text));
+            c->label->setText(programText(w.text));
             Qt::Alignment align = Qt::AlignVCenter;
             if (w.style & DT_CENTER)
                 align |= Qt::AlignHCenter;
@@ -395,7 +395,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
         // Every control takes a tab stop on this host, whatever its style
         // says, so that the keyboard reaches all of them.
         c->button->setFocusPolicy(Qt::StrongFocus);
-        c->setText(plainText(w.text));
+        c->setText(programText(w.text));
         QObject::connect(c->button, &QPushButton::clicked, [hwnd] {
             auto self = findWindow(hwnd);
             if (self && self->owner)

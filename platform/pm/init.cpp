@@ -2,6 +2,7 @@
 // aborts when it cannot connect, and Quaverly says so in one line instead.
 // A Wayland compositor is used natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
+#include "platform/pm/pm_internal.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
 #include "resources/app_identity.h"
@@ -172,6 +173,7 @@ bool pmInitPlatform(int& argc, char** argv)
     QApplication::setWindowIcon(quaverlyIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
+    pm::loadTranslations();
     pm::installAccessibility();
     routeTerminationSignals();
     if (probeConnection) {

@@ -190,7 +190,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
         qtFlags |= Qt::Tool;  // kept out of the task list
     auto* frameWidget = new WindowWidget(hwndFrame, nullptr, qtFlags);
     frameWidget->setAttribute(Qt::WA_DeleteOnClose, false);
-    frameWidget->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    frameWidget->setWindowTitle(programText(title ? title : ""));
     if (flags & FCF_BORDER)
         frameWidget->setFrameBorder(WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER));
     findWindow(hwndFrame)->widget = frameWidget;
@@ -333,7 +333,10 @@ BOOL WinSetWindowText(HWND hwnd, const char* text)
         if (!w)
             return FALSE;
         w->text = copy;
-        const QString qtext = QString::fromLocal8Bit(copy.c_str());
+        // What the user typed or chose (a field's text, a list's) stands as
+        // it is; the program's own texts are shown in the user's language.
+        const bool usersText = w->className == WC_ENTRYFIELD || w->className == WC_LISTBOX;
+        const QString qtext = usersText ? QString::fromLocal8Bit(copy.c_str()) : programText(copy);
         if (w->control)
             w->control->setText(qtext);
         else if (w->widget)
