@@ -417,6 +417,9 @@ BOOL pmSetStatusLine(HWND control);
 // Names a field that has no label of its own by its purpose, for assistive
 // technology; the name is shown in the user's language.
 BOOL pmSetAccessibleName(HWND control, const char* name);
+// The part of a group box that its frame and its title leave free, in its
+// parent's coordinates; the title's height follows the group's font.
+BOOL pmQueryGroupContents(HWND group, RECTL* rect);
 // Hands files to a window as a drop from a file manager would: DM_DROP with
 // one DRM_OS2FILE item per path (directory with its "/" and file name),
 // answered before the call returns.

@@ -12,6 +12,8 @@
 #include "resources/texts.h"
 #include "songdb/song_editor.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* PROFILE_APP = "Quaverly";
@@ -96,6 +98,11 @@ ListBoxPlace listBoxPlace(HWND dialog)
                          {(LISTBOX_DESIGN_PLACE.x + LISTBOX_DESIGN_PLACE.cx) * 4 / DESIGN_CHAR_WIDTH,
                           (LISTBOX_DESIGN_PLACE.y + LISTBOX_DESIGN_PLACE.cy) * 8 / DESIGN_CHAR_HEIGHT}};
     WinMapDlgPoints(dialog, corners, 2, TRUE);
+    // The group's title takes the height its font needs: the list starts
+    // below it, whatever the font's size.
+    RECTL inner;
+    if (pmQueryGroupContents(WinWindowFromID(dialog, ID_PLAYLISTGROUP), &inner))
+        corners[1].y = std::min(corners[1].y, inner.yTop);
     return {corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y};
 }
 

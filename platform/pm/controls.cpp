@@ -434,3 +434,19 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
 }
 
 }  // namespace pm
+
+BOOL pmQueryGroupContents(HWND group, RECTL* rect)
+{
+    return pm::onWindowThread(group, [group, rect]() -> BOOL {
+        const pm::WindowRef w = pm::findWindow(group);
+        auto* box = w ? qobject_cast<QGroupBox*>(w->widget.data()) : nullptr;
+        if (!box || !rect)
+            return FALSE;
+        // The group box keeps its contents margins at what its style makes
+        // of its title in its font.
+        const QRect inner = box->contentsRect().translated(box->pos());
+        const int space = pm::parentHeight(*w);
+        *rect = RECTL{inner.left(), space - (inner.bottom() + 1), inner.right() + 1, space - inner.top()};
+        return TRUE;
+    });
+}
