@@ -1,0 +1,145 @@
+// The user's language: run in the C locale and again in German and French
+// (see CMakeLists.txt). Quaverly's own texts and Qt's file dialog follow the
+// locale; the C locale shows the English texts; the window title is the
+// same in every language; every button's text fits on its button.
+#include "dialog_fixture.h"
+
+#include "playlist/playlist_store.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
+
+namespace {
+
+struct Texts {
+    const char* language;  // QLocale::system().name(), up to its country
+    const char* playList;
+    const char* settings;
+    const char* addFiles;
+    const char* idleStatus;
+    const char* addFileTitle;     // the file dialog Add file(s) opens
+    const char* fileNameLabel;    // Qt's own, in its file dialog
+    const char* cancel;           // Qt's own, in its file dialog, without its mnemonic
+};
+
+const Texts kTexts[] = {
+    {"C", "Play list", "Settings...", "Add file(s)",
+     "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...", "File &name:",
+     "Cancel"},
+    {"de", "Liste spielen", "Einstellungen…", "Hinzufügen",
+     "Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software", "Dateien hinzufügen…",
+     "Datei&name:", "Abbrechen"},
+    {"fr", "Lire la liste", "Réglages…", "Ajouter",
+     "Quaverly v0.5 – © 2026 les développeurs de Quaverly, logiciel libre", "Ajouter des fichiers…",
+     "&Nom de fichier :", "Annuler"},
+};
+
+const Texts& expectedTexts()
+{
+    const QString name = QLocale::system().name();
+    for (const Texts& t : kTexts)
+        if (name == t.language || name.startsWith(QString(t.language) + "_"))
+            return t;
+    ADD_FAILURE() << "no texts for the locale " << name.toStdString();
+    return kTexts[0];
+}
+
+QString shown(HWND dialog, ULONG id)
+{
+    auto* button = qobject_cast<QPushButton*>(gui::item(dialog, id));
+    return button ? button->text() : QString();
+}
+
+// Every button's text fits inside the button, its margins left free.
+void expectButtonTextsFit(HWND dialog)
+{
+    QWidget* window = gui::widget(dialog);
+    for (QPushButton* b : window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        QString text = b->text();
+        text.remove('&');
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - margin)
+            << "\"" << text.toStdString() << "\" does not fit on its button";
+    }
+}
+
+QFileDialog* visibleFileDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+}  // namespace
+
+class LanguageTest : public DialogTest {};
+
+TEST_F(LanguageTest, QuaverlysTextsAreInTheLanguageAndTheTitleStaysTheSame)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        EXPECT_EQ(gui::widget(hwndMain)->windowTitle(), "Quaverly v0.5");
+        EXPECT_EQ(shown(hwndMain, ID_PLAYLIST), QString::fromUtf8(t.playList));
+        EXPECT_EQ(shown(hwndMain, ID_SETTINGS), QString::fromUtf8(t.settings));
+        EXPECT_EQ(shown(hwndMain, ID_ADDFILES), QString::fromUtf8(t.addFiles));
+        auto* status = qobject_cast<QLabel*>(gui::item(hwndMain, ID_STATUS));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text(), QString::fromUtf8(t.idleStatus));
+        expectButtonTextsFit(hwndMain);
+    });
+}
+
+TEST_F(LanguageTest, TheOwnedDialogsButtonsFitInEveryLanguage)
+{
+    const QString settingsTitle = QString::fromUtf8(expectedTexts().settings);
+    withMainDialog([&] {
+        addEntry("track.mp3", "", dir.path() + "/");
+        select(0);
+        for (ULONG command : {ID_SETTINGS, ID_EDIT}) {
+            bool opened = false;
+            gui::when([] { return QApplication::activeModalWidget() != nullptr; }, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                ASSERT_TRUE(w);
+                opened = true;
+                const HWND dialog = pm::hwndOfWidget(w);
+                if (command == ID_SETTINGS) {
+                    EXPECT_EQ(w->windowTitle(), settingsTitle);
+                }
+                expectButtonTextsFit(dialog);
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
+            WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
+            EXPECT_TRUE(opened) << command;
+        }
+    });
+}
+
+TEST_F(LanguageTest, QtsFileDialogIsInTheLanguage)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        bool seen = false;
+        gui::when([] { return visibleFileDialog() != nullptr; }, [&] {
+            QFileDialog* dialog = visibleFileDialog();
+            ASSERT_TRUE(dialog) << "no file dialog";
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle().toStdString(), t.addFileTitle);
+            auto* label = dialog->findChild<QLabel*>("fileNameLabel");
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text().toStdString(), t.fileNameLabel);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_TRUE(buttons);
+            ASSERT_TRUE(buttons->button(QDialogButtonBox::Cancel));
+            // Whether the button has a mnemonic depends on the platform's theme.
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), t.cancel);
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_ADDFILES), 0);
+        EXPECT_TRUE(seen);
+    });
+}
