@@ -130,24 +130,38 @@ void applyReadableForeground(QWidget& widget, ULONG rgb)
         widget.setPalette(palette);
 }
 
-// Decides again once every widget has taken a new application palette (the
-// theme changed while the window is open).
+// Decides again once the theme has changed while the window is open: the
+// widget hears of it as a change of its palette (or of the application's),
+// and decides once the change has reached every widget.
 constexpr const char* KEEPS_FOREGROUND = "pmKeepsForeground";
 
 struct ForegroundKeeper : QObject {
     HWND hwnd;
+    bool applying = false;  // the keeper's own palette change is no news
+    bool pending = false;
     ForegroundKeeper(QWidget* widget, HWND window) : QObject(widget), hwnd(window)
     {
         widget->installEventFilter(this);
     }
+    void apply(QWidget& widget, ULONG rgb)
+    {
+        applying = true;
+        applyReadableForeground(widget, rgb);
+        applying = false;
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::ApplicationPaletteChange)
+        const bool themeChanged = event->type() == QEvent::ApplicationPaletteChange ||
+                                  event->type() == QEvent::PaletteChange;
+        if (themeChanged && !applying && !pending) {
+            pending = true;
             QTimer::singleShot(0, this, [this] {
+                pending = false;
                 const WindowRef w = findWindow(hwnd);
                 if (w && w->widget && w->foreground)
-                    applyReadableForeground(*w->widget, *w->foreground);
+                    apply(*w->widget, *w->foreground);
             });
+        }
         return false;
     }
 };
@@ -174,11 +188,13 @@ void applyForeground(Window& window, ULONG rgb)
     window.foreground = rgb;
     if (!window.widget)
         return;
-    if (!window.widget->property(KEEPS_FOREGROUND).toBool()) {
-        new ForegroundKeeper(window.widget, window.hwnd);
-        window.widget->setProperty(KEEPS_FOREGROUND, true);
+    // Only the keeper itself is ever stored under this name.
+    auto* keeper = static_cast<ForegroundKeeper*>(window.widget->property(KEEPS_FOREGROUND).value<QObject*>());
+    if (!keeper) {
+        keeper = new ForegroundKeeper(window.widget, window.hwnd);
+        window.widget->setProperty(KEEPS_FOREGROUND, QVariant::fromValue<QObject*>(keeper));
     }
-    applyReadableForeground(*window.widget, rgb);
+    keeper->apply(*window.widget, rgb);
 }
 
 }  // namespace pm
