@@ -4,6 +4,7 @@
 #include "platform/crt/replace_file.h"
 #include "player/error_box.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/settings.h"
 
 #include <map>
@@ -38,8 +39,9 @@ void fieldChanged(HWND dialog, SettingsDialog& state)
 
 void showSaveError(HWND dialog, int error)
 {
-    const std::string text = "The settings could not be saved to " + std::string(SETTINGS_FILE) +
-                             "\n(" + crt::errorText(error) + ").\nThe file was left as it was.";
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                    "The settings could not be saved to %1\n(%2).\nThe file was left as it was.")),
+                                    {SETTINGS_FILE, crt::errorText(error)});
     WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
 }
 

@@ -71,8 +71,8 @@ void showNewName(int index)
 
 void showNotStored(HWND dialog, const std::string& why)
 {
-    const std::string text = "The song name was not stored:\n" + why + ".";
-    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "The song name was not stored:\n%1.")), {why});
+    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
 // Stores the field's text only when the user changed it, so a song name the
@@ -82,8 +82,8 @@ void showNotStored(HWND dialog, const std::string& why)
 void ok(HWND dialog, SongEditor& editor)
 {
     if (editor.userChanged && !editor.scratchCurrent) {
-        showNotStored(dialog, std::string(SONG_SCRATCH_FILE) + " could not be written (" +
-                                  crt::errorText(editor.scratchError) + ")");
+        showNotStored(dialog, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "%1 could not be written (%2)")),
+                                     {SONG_SCRATCH_FILE, crt::errorText(editor.scratchError)}));
     } else if (editor.userChanged) {
         if (std::optional<std::string> text = readSongScratch()) {
             editor.songEditText = *text;
@@ -91,11 +91,12 @@ void ok(HWND dialog, SongEditor& editor)
             if (storeSongName(editor.target, editor.songEditText, &stored) == SongEdit::EntryChanged)
                 showNewName(editor.target.index);
             if (stored.outcome == SongStoreOutcome::Failed)
-                showNotStored(dialog, "quaverly.db could not be replaced (" + stored.reason +
-                                          ").\nThe database was left as it was; the new name "
-                                          "shows only until Quaverly ends");
+                showNotStored(dialog, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                             "quaverly.db could not be replaced (%1).\nThe database was left as it "
+                                             "was; the new name shows only until Quaverly ends")),
+                                             {stored.reason}));
             else if (stored.outcome == SongStoreOutcome::Unstorable)
-                showNotStored(dialog, "it holds a character the database cannot keep");
+                showNotStored(dialog, localText(QT_TRANSLATE_NOOP("Quaverly", "it holds a character the database cannot keep")));
         }
     }
     DosDelete(SONG_SCRATCH_FILE);

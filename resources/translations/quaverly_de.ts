@@ -164,11 +164,11 @@
         <translation>Ignorieren</translation>
     </message>
     <message>
-        <source>Playing "%1"...</source>
+        <source>Playing &quot;%1&quot;...</source>
         <translation>Wiedergabe von „%1“ …</translation>
     </message>
     <message>
-        <source>Playing "%1" (%2)...</source>
+        <source>Playing &quot;%1&quot; (%2)...</source>
         <translation>Wiedergabe von „%1“ (%2) …</translation>
     </message>
     <message>
@@ -188,6 +188,46 @@ Eine Oberfläche für Wiedergabelisten zu einem Audio-Player für die Kommandoze
 © 2026 die Entwickler von Quaverly, freie Software
 
 </translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; is not executable, rc=</source>
+        <translation>Der Player „%1“ ist nicht ausführbar, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; was not found, rc=</source>
+        <translation>Der Player „%1“ wurde nicht gefunden, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; could not be run, exit status </source>
+        <translation>Der Player „%1“ konnte nicht gestartet werden, Exit-Status </translation>
+    </message>
+    <message>
+        <source>The song name was not stored:
+%1.</source>
+        <translation>Der Titel wurde nicht gespeichert:
+%1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2)</source>
+        <translation>%1 konnte nicht geschrieben werden (%2)</translation>
+    </message>
+    <message>
+        <source>quaverly.db could not be replaced (%1).
+The database was left as it was; the new name shows only until Quaverly ends</source>
+        <translation>quaverly.db konnte nicht ersetzt werden (%1).
+Die Datenbank blieb unverändert; der neue Titel wird nur bis zum Ende von Quaverly angezeigt</translation>
+    </message>
+    <message>
+        <source>it holds a character the database cannot keep</source>
+        <translation>er enthält ein Zeichen, das die Datenbank nicht aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1
+(%2).
+The file was left as it was.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden
+(%2).
+Die Datei blieb unverändert.</translation>
     </message>
 </context>
 </TS>

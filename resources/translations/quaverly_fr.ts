@@ -85,7 +85,7 @@
     </message>
     <message>
         <source>File size: 0 bytes</source>
-        <translation>Taille du fichier : 0 octet</translation>
+        <translation>Taille du fichier&#xa0;: 0&#xa0;octet</translation>
     </message>
     <message>
         <source>No songname found in the database</source>
@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>Error!</source>
-        <translation>Erreur !</translation>
+        <translation>Erreur&#x202f;!</translation>
     </message>
     <message>
         <source>Add file...</source>
@@ -164,16 +164,16 @@
         <translation>Ignorer</translation>
     </message>
     <message>
-        <source>Playing "%1"...</source>
-        <translation>Lecture de « %1 »…</translation>
+        <source>Playing &quot;%1&quot;...</source>
+        <translation>Lecture de «&#x202f;%1&#x202f;»…</translation>
     </message>
     <message>
-        <source>Playing "%1" (%2)...</source>
-        <translation>Lecture de « %1 » (%2)…</translation>
+        <source>Playing &quot;%1&quot; (%2)...</source>
+        <translation>Lecture de «&#x202f;%1&#x202f;» (%2)…</translation>
     </message>
     <message>
         <source>Paused: %1</source>
-        <translation>En pause : %1</translation>
+        <translation>En pause&#xa0;: %1</translation>
     </message>
     <message>
         <source>Quaverly v0.5
@@ -188,6 +188,46 @@ Une interface de listes de lecture pour un lecteur audio en ligne de commande
 © 2026 les développeurs de Quaverly, logiciel libre
 
 </translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; is not executable, rc=</source>
+        <translation>Le lecteur «&#x202f;%1&#x202f;» n’est pas exécutable, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; was not found, rc=</source>
+        <translation>Le lecteur «&#x202f;%1&#x202f;» est introuvable, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; could not be run, exit status </source>
+        <translation>Le lecteur «&#x202f;%1&#x202f;» n’a pas pu être lancé, code de sortie </translation>
+    </message>
+    <message>
+        <source>The song name was not stored:
+%1.</source>
+        <translation>Le titre n’a pas été enregistré&#xa0;:
+%1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2)</source>
+        <translation>%1 n’a pas pu être écrit (%2)</translation>
+    </message>
+    <message>
+        <source>quaverly.db could not be replaced (%1).
+The database was left as it was; the new name shows only until Quaverly ends</source>
+        <translation>quaverly.db n’a pas pu être remplacé (%1).
+La base est restée telle quelle&#xa0;; le nouveau titre ne s’affiche que jusqu’à la fermeture de Quaverly</translation>
+    </message>
+    <message>
+        <source>it holds a character the database cannot keep</source>
+        <translation>il contient un caractère que la base ne peut pas conserver</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1
+(%2).
+The file was left as it was.</source>
+        <translation>Les réglages n’ont pas pu être enregistrés dans %1
+(%2).
+Le fichier est resté tel quel.</translation>
     </message>
 </context>
 </TS>
