@@ -54,11 +54,12 @@ void selectionChanged()
     if (s >= 0 && s < playlist.entryCount) {
         WinSetDlgItemText(hwndMain, ID_FILENAME, playlist.fileName[size_t(s)].c_str());
         const std::string& song = playlist.songName[size_t(s)];
-        WinSetDlgItemText(hwndMain, ID_SONGNAME, song.empty() ? "No songname entered" : song.c_str());
+        WinSetDlgItemText(hwndMain, ID_SONGNAME,
+                          song.empty() ? localText("No songname entered").c_str() : song.c_str());
     } else {
         // Nothing selected: the frame shows what it shows at opening.
-        WinSetDlgItemText(hwndMain, ID_FILENAME, "No file selected");
-        WinSetDlgItemText(hwndMain, ID_SONGNAME, "No songname entered");
+        WinSetDlgItemText(hwndMain, ID_FILENAME, localText("No file selected").c_str());
+        WinSetDlgItemText(hwndMain, ID_SONGNAME, localText("No songname entered").c_str());
     }
     enableSelectionGroup(s != -1);
 }

@@ -333,10 +333,10 @@ BOOL WinSetWindowText(HWND hwnd, const char* text)
         if (!w)
             return FALSE;
         w->text = copy;
-        // What the user typed or chose (a field's text, a list's) stands as
-        // it is; the program's own texts are shown in the user's language.
-        const bool usersText = w->className == WC_ENTRYFIELD || w->className == WC_LISTBOX;
-        const QString qtext = usersText ? QString::fromLocal8Bit(copy.c_str()) : programText(copy);
+        // Shown as it stands: a text set at run time may be a name (a file's,
+        // a song's), which must never be taken for one of the program's
+        // texts; the program looks its own texts up before it sets them.
+        const QString qtext = QString::fromLocal8Bit(copy.c_str());
         if (w->control)
             w->control->setText(qtext);
         else if (w->widget)

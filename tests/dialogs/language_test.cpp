@@ -4,6 +4,7 @@
 // same in every language; every button's text fits on its button.
 #include "dialog_fixture.h"
 
+#include "player/playback.h"
 #include "playlist/playlist_store.h"
 
 #include <QDialogButtonBox>
@@ -24,18 +25,20 @@ struct Texts {
     const char* addFileTitle;     // the file dialog Add file(s) opens
     const char* fileNameLabel;    // Qt's own, in its file dialog
     const char* cancel;           // Qt's own, in its file dialog, without its mnemonic
+    const char* noSongName;
+    const char* playing;          // the status line for the file "Edit %2.mp3" without a song name
 };
 
 const Texts kTexts[] = {
     {"C", "Play list", "Settings...", "Add file(s)",
      "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...", "File &name:",
-     "Cancel"},
+     "Cancel", "No songname entered", "Playing \"Edit %2.mp3\"..."},
     {"de", "Liste spielen", "Einstellungen…", "Hinzufügen",
      "Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software", "Dateien hinzufügen…",
-     "Datei&name:", "Abbrechen"},
+     "Datei&name:", "Abbrechen", "Kein Titel eingetragen", "Wiedergabe von „Edit %2.mp3“ …"},
     {"fr", "Lire la liste", "Réglages…", "Ajouter",
      "Quaverly v0.5 – © 2026 les développeurs de Quaverly, logiciel libre", "Ajouter des fichiers…",
-     "&Nom de fichier :", "Annuler"},
+     "&Nom de fichier :", "Annuler", "Aucun titre saisi", "Lecture de «\u202fEdit %2.mp3\u202f»…"},
 };
 
 const Texts& expectedTexts()
@@ -141,5 +144,26 @@ TEST_F(LanguageTest, QtsFileDialogIsInTheLanguage)
         });
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_ADDFILES), 0);
         EXPECT_TRUE(seen);
+    });
+}
+
+// Names are shown as they are, even one that reads like a text of the
+// program; the program's texts around them are in the language.
+TEST_F(LanguageTest, NamesStayAsTheyAreAmongTheTranslatedTexts)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        addEntry("Edit %2.mp3", "", dir.path() + "/");
+        addEntry("Next", "Stop", dir.path() + "/");
+        select(1);
+        EXPECT_EQ(text(ID_FILENAME), "Next");
+        EXPECT_EQ(text(ID_SONGNAME), "Stop");
+        EXPECT_EQ(listItem(1), "Stop");
+        select(0);
+        EXPECT_EQ(text(ID_FILENAME), "Edit %2.mp3");
+        EXPECT_EQ(text(ID_SONGNAME), t.noSongName);
+        EXPECT_EQ(playingText(0), t.playing);
+        setStatusText(playingText(0).c_str());
+        EXPECT_EQ(text(ID_STATUS), t.playing);
     });
 }
