@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 
 #include <algorithm>
@@ -129,6 +131,37 @@ ListBoxWidget::ListBoxWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), 
     });
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+}
+
+int PushButtonWidget::textRoom() const
+{
+    // The room the style gives the label, with a little air at its ends.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width() - 4;
+}
+
+QFont PushButtonWidget::textFont() const
+{
+    QString shown = text();
+    shown.remove('&');
+    const int room = textRoom();
+    QFont f = font();
+    const double smallest = f.pointSizeF() * SMALLEST_TEXT_SCALE;
+    while (QFontMetrics(f).horizontalAdvance(shown) > room && f.pointSizeF() - 0.25 >= smallest)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    return f;
+}
+
+void PushButtonWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QFont f = textFont();
+    painter.setFont(f);
+    option.fontMetrics = QFontMetrics(f);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void ListBoxWidget::answerDragOver(QDragMoveEvent* event)
@@ -389,7 +422,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     }
     if (cls == WC_BUTTON) {
         auto c = std::make_unique<ButtonControl>();
-        c->button = new QPushButton(parentWidget);
+        c->button = new PushButtonWidget(parentWidget);
         c->button->setAutoDefault(false);
         c->button->setDefault((w.style & BS_DEFAULT) != 0);
         // Every control takes a tab stop on this host, whatever its style

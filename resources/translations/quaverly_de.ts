@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Play list</source>
-        <translation>Liste spielen</translation>
+        <translation>Alle spielen</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>Settings...</source>
-        <translation>Einstellungen…</translation>
+        <translation>Optionen…</translation>
     </message>
     <message>
         <source>No file selected</source>
@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>Play file</source>
-        <translation>Datei spielen</translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Remove</source>
@@ -101,7 +101,7 @@
     </message>
     <message>
         <source>S~ettings...</source>
-        <translation>~Einstellungen…</translation>
+        <translation>~Optionen…</translation>
     </message>
     <message>
         <source>~Remove from list</source>

@@ -4,6 +4,8 @@
 // same in every language; every button's text fits on its button.
 #include "dialog_fixture.h"
 
+#include "platform/pm/controls.h"
+
 #include "player/playback.h"
 #include "playlist/playlist_store.h"
 
@@ -13,6 +15,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -33,7 +38,7 @@ const Texts kTexts[] = {
     {"C", "Play list", "Settings...", "Add file(s)",
      "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...", "File &name:",
      "Cancel", "No songname entered", "Playing \"Edit %2.mp3\"..."},
-    {"de", "Liste spielen", "Einstellungen…", "Hinzufügen",
+    {"de", "Alle spielen", "Optionen…", "Hinzufügen",
      "Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software", "Dateien hinzufügen…",
      "Datei&name:", "Abbrechen", "Kein Titel eingetragen", "Wiedergabe von „Edit %2.mp3“ …"},
     {"fr", "Lire la liste", "Réglages…", "Ajouter",
@@ -44,6 +49,10 @@ const Texts kTexts[] = {
 const Texts& expectedTexts()
 {
     const QString name = QLocale::system().name();
+    // A run asked for a language is in it (see gui_main.cpp).
+    if (const char* asked = std::getenv("LC_ALL"); asked && std::string(asked) != "C.UTF-8") {
+        EXPECT_TRUE(name.startsWith(QString(asked).left(5))) << name.toStdString() << " for " << asked;
+    }
     for (const Texts& t : kTexts)
         if (name == t.language || name.startsWith(QString(t.language) + "_"))
             return t;
@@ -57,16 +66,24 @@ QString shown(HWND dialog, ULONG id)
     return button ? button->text() : QString();
 }
 
-// Every button's text fits inside the button, its margins left free.
+// Every button's text fits in the room the style leaves it on the button,
+// in the font it is drawn in, which is never much smaller than the
+// button's own.
 void expectButtonTextsFit(HWND dialog)
 {
     QWidget* window = gui::widget(dialog);
     for (QPushButton* b : window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        auto* button = qobject_cast<pm::PushButtonWidget*>(b);
+        ASSERT_TRUE(button);
         QString text = b->text();
         text.remove('&');
-        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
-        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(text), b->width() - margin)
+        const QFont drawn = button->textFont();
+        EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(text), button->textRoom())
             << "\"" << text.toStdString() << "\" does not fit on its button";
+        EXPECT_GE(drawn.pointSizeF(), 0.7 * b->font().pointSizeF()) << text.toStdString();
+        if (drawn.pointSizeF() < b->font().pointSizeF())
+            std::printf("\"%s\" drawn at %.2f of %.2f pt\n", qPrintable(text), drawn.pointSizeF(),
+                        b->font().pointSizeF());
     }
 }
 
