@@ -3,7 +3,7 @@
 // and each of its controls stand on the screen, in the display's own pixels
 // (Qt's scaled by the device pixel ratio a large font dpi brings), as Qt has
 // them once the window manager has framed the window:
-//   window TITLE FRAME_X FRAME_Y FRAME_W FRAME_H
+//   window TITLE FRAME_X FRAME_Y FRAME_W FRAME_H X_WINDOW_ID
 //   control ID X Y W H
 // and "done"; then it ends once the file named by its argument exists, so
 // the main dialog can be looked at from outside meanwhile. For the desktop
@@ -36,8 +36,8 @@ void print(HWND dialog)
     gui::waitUntil([window] { return window->frameGeometry() != window->geometry(); }, 5000);
     gui::pump(100);
     const QRect frame = native(*window, window->frameGeometry());
-    std::printf("window %s %d %d %d %d\n", window->windowTitle().toUtf8().replace(' ', '_').constData(),
-                frame.x(), frame.y(), frame.width(), frame.height());
+    std::printf("window %s %d %d %d %d %llu\n", window->windowTitle().toUtf8().replace(' ', '_').constData(),
+                frame.x(), frame.y(), frame.width(), frame.height(), static_cast<unsigned long long>(window->winId()));
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isVisible())
             continue;

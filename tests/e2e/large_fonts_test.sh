@@ -7,9 +7,9 @@
 # lie inside the area the panel leaves. The probe reports the windows' and
 # controls' places on the screen as Qt has them after the window manager
 # has framed each window; the main dialog's frame is checked against the X
-# server's own geometry as well.
+# server's own geometry of its window as well.
 probe=$1
-for tool in Xvfb xdotool xprop xwininfo openbox; do
+for tool in Xvfb xprop xwininfo openbox; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 [ -r /etc/xdg/openbox/rc.xml ] || { echo "no openbox configuration"; exit 77; }
@@ -43,7 +43,7 @@ for screen in 1366x768 1024x768; do
         app=$!
         for i in $(seq 600); do grep -q '^done' "$dir/out" && break; kill -0 $app 2>/dev/null || break; sleep 0.05; done
         # The X server's geometry of the main dialog, while it is up.
-        main=$(xdotool search --onlyvisible --name '^Quaverly v0.5$' | head -1)
+        main=$(awk '/^window Quaverly_v0.5 / { print $7; exit }' "$dir/out")
         if [ -n "$main" ]; then
             info=$(xwininfo -id "$main" 2>/dev/null)
             x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -56,8 +56,9 @@ for screen in 1366x768 1024x768; do
             [ -n "$y" ] && [ $((y - ${top:-0})) -ge 0 ] && [ $((y + h + ${under:-0})) -le $bottom ] &&
                 [ "$x" -ge 0 ] && [ $((x + w)) -le "$width" ] ||
                 fail "$screen at $dpi dpi: the X server has the main dialog at $x,$y ${w}x$h (frame $extents)"
+            echo "$screen at $dpi dpi: the X server has the main dialog at $x,$y ${w}x$h, frame $extents"
         else
-            fail "$screen at $dpi dpi: no main dialog"
+            fail "$screen at $dpi dpi: the probe reported no main dialog"
         fi
         touch "$dir/release"
         wait $app || fail "$screen at $dpi dpi: the probe ended with $? ($(cat "$dir/err"))"
@@ -70,7 +71,7 @@ for screen in 1366x768 1024x768; do
         buttons=$(grep -cE '^control (104|105|106|107|109|150|152|155|156|157) ' "$dir/main")
         [ "$buttons" -eq 10 ] || fail "$screen at $dpi dpi: $buttons of the main dialog's 10 buttons reported"
         grep -v '^done' "$dir/out" >"$dir/rects"
-        while read -r kind name x y w h; do
+        while read -r kind name x y w h rest; do
             if [ $x -lt 0 ] || [ $y -lt 0 ] || [ $((x + w)) -gt $width ] || [ $((y + h)) -gt $bottom ]; then
                 fail "$screen at $dpi dpi: $kind $name at $x,$y ${w}x$h leaves the area ${width}x$bottom"
             fi
