@@ -1,5 +1,5 @@
-// The user's language: run in the C locale and again in German and French
-// (see CMakeLists.txt). Quaverly's own texts and Qt's file dialog follow the
+// The user's language: run in the C locale and again in English, German and
+// French (see CMakeLists.txt). Quaverly's own texts and Qt's file dialog follow the
 // locale; the C locale shows the English texts; the window title is the
 // same in every language; every button's text fits on its button.
 #include "dialog_fixture.h"
@@ -34,10 +34,14 @@ struct Texts {
     const char* playing;          // the status line for the file "Edit %2.mp3" without a song name
 };
 
+const Texts kEnglish{"C", "Play list", "Settings...", "Add file(s)",
+                     "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...",
+                     "File &name:", "Cancel", "No songname entered", "Playing \"Edit %2.mp3\"..."};
+
 const Texts kTexts[] = {
-    {"C", "Play list", "Settings...", "Add file(s)",
-     "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...", "File &name:",
-     "Cancel", "No songname entered", "Playing \"Edit %2.mp3\"..."},
+    kEnglish,
+    {"en", kEnglish.playList, kEnglish.settings, kEnglish.addFiles, kEnglish.idleStatus, kEnglish.addFileTitle,
+     kEnglish.fileNameLabel, kEnglish.cancel, kEnglish.noSongName, kEnglish.playing},
     {"de", "Alle spielen", "Optionen…", "Hinzufügen",
      "Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software", "Dateien hinzufügen…",
      "Datei&name:", "Abbrechen", "Kein Titel eingetragen", "Wiedergabe von „Edit %2.mp3“ …"},
