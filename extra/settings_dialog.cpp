@@ -4,6 +4,7 @@
 #include "platform/crt/replace_file.h"
 #include "player/error_box.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/settings.h"
 
 #include <map>
@@ -40,11 +41,13 @@ void fieldChanged(HWND dialog, SettingsDialog& state)
 // file that holds the fields' texts could not be written.
 void showSaveError(HWND dialog, int error, bool scratchFailed)
 {
-    const std::string reason = scratchFailed ? std::string(SETTINGS_SCRATCH_FILE) + " could not be written: " +
-                                                   crt::errorText(error)
-                                             : crt::errorText(error);
-    const std::string text = "The settings could not be saved to " + std::string(SETTINGS_FILE) +
-                             "\n(" + reason + ").\nThe file was left as it was.";
+    const std::string reason =
+        scratchFailed ? fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "%1 could not be written: %2")),
+                               {SETTINGS_SCRATCH_FILE, crt::errorText(error)})
+                      : crt::errorText(error);
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                    "The settings could not be saved to %1\n(%2).\nThe file was left as it was.")),
+                                    {SETTINGS_FILE, reason});
     WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
 }
 

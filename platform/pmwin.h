@@ -414,6 +414,12 @@ bool pmInitPlatform(int& argc, char** argv);
 // Marks a static text as its window's status line: assistive technology
 // presents it as a status bar and hears of each change of its text.
 BOOL pmSetStatusLine(HWND control);
+// Names a field that has no label of its own by its purpose, for assistive
+// technology; the name is shown in the user's language.
+BOOL pmSetAccessibleName(HWND control, const char* name);
+// The part of a group box that its frame and its title leave free, in its
+// parent's coordinates; the title's height follows the group's font.
+BOOL pmQueryGroupContents(HWND group, RECTL* rect);
 // Hands files to a window as a drop from a file manager would: DM_DROP with
 // one DRM_OS2FILE item per path (directory with its "/" and file name),
 // answered before the call returns.

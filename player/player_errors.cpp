@@ -1,11 +1,14 @@
 #include "player/player_errors.h"
 
 #include "platform/doscalls.h"
+#include "resources/texts.h"
 
 std::string playerMissingText(const std::string& playerPath, APIRET rc)
 {
-    return "The player \"" + playerPath + "\" " +
-           (rc == ERROR_ACCESS_DENIED ? "is not executable" : "was not found") + ", rc=";
+    return fillIn(localText(rc == ERROR_ACCESS_DENIED
+                                ? QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" is not executable, rc=")
+                                : QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" was not found, rc=")),
+                  {playerPath});
 }
 
 bool playerCouldNotRun(USHORT exitStatus)
@@ -15,5 +18,6 @@ bool playerCouldNotRun(USHORT exitStatus)
 
 std::string playerNotRunText(const std::string& playerPath)
 {
-    return "The player \"" + playerPath + "\" could not be run, exit status ";
+    return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" could not be run, exit status ")),
+                  {playerPath});
 }

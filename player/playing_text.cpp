@@ -1,6 +1,7 @@
 #include "player/playback.h"
 
 #include "playlist/playlist.h"
+#include "resources/texts.h"
 
 std::string playingText(int index)
 {
@@ -9,6 +10,6 @@ std::string playingText(int index)
     const std::string& file = playlist.fileName[size_t(index)];
     const std::string& song = playlist.songName[size_t(index)];
     if (song.empty())
-        return "Playing \"" + file + "\"...";
-    return "Playing \"" + file + "\" (" + song + ")...";
+        return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\"...")), {file});
+    return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\" (%2)...")), {file, song});
 }

@@ -4,6 +4,7 @@
 #include "platform/pmwin.h"
 #include "player/playback.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/main_dialog.h"
 
 namespace {
@@ -30,7 +31,7 @@ void restorePlayingText()
 
 std::string pausedText(const std::string& playingText)
 {
-    return "Paused: " + playingText;
+    return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Paused: %1")), {playingText});
 }
 
 bool trackPaused()

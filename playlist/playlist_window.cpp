@@ -11,12 +11,14 @@
 
 namespace {
 
-constexpr const char* ABOUT_TEXT =
-    QUAVERLY_TITLE "\n"
+// One text, so that it is translated whole where it is shown.
+constexpr const char* ABOUT_TEXT = QT_TRANSLATE_NOOP("Quaverly",
+    "Quaverly v0.5\n"
     "A playlist front end for a command-line audio player\n"
     "\n"
     "(c) 2026 the Quaverly developers, free software\n"
-    "\n";
+    "\n");
+static_assert(std::string_view(ABOUT_TEXT).starts_with(QUAVERLY_TITLE "\n"));
 
 constexpr ULONG CONTEXT_MENU_OPTIONS =
     PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD;

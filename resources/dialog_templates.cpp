@@ -14,6 +14,9 @@ constexpr ULONG kButton = kItem | BS_PUSHBUTTON;
 constexpr ULONG kGroupBox = kItem | SS_GROUPBOX | DT_MNEMONIC;
 constexpr ULONG kLeftText = kItem | SS_TEXT | DT_LEFT | DT_MNEMONIC;
 constexpr ULONG kCentredText = kItem | SS_TEXT | DT_CENTER | DT_MNEMONIC;
+// Texts that tell something (a file's name, a message) and label no field.
+constexpr ULONG kInfoText = kItem | SS_TEXT | DT_LEFT;
+constexpr ULONG kCentredInfoText = kItem | SS_TEXT | DT_CENTER;
 constexpr ULONG kEntryField = kItem | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL | ES_LEFT;
 constexpr ULONG kDialogStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
 
@@ -24,49 +27,49 @@ const DialogTemplate kMainDialog{
     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST,
     17, 15, 270, 225,
     {
-        {WC_STATIC, ID_PLAYLISTGROUP, " Playlist / files", kGroupBox, 11, 53, 246, 143, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, ID_PLAYLISTGROUP, QT_TRANSLATE_NOOP("Quaverly", " Playlist / files"), kGroupBox, 11, 53, 246, 143, "9.WarpSans Bold", kBlack},
         {WC_STATIC, ID_STATUSGROUP, "", kGroupBox, 0, 0, 270, 18},
-        {WC_BUTTON, ID_PLAYLIST, "Play list", kDisabledButton, 19, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_STOP, "Stop", kDisabledButton, 65, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_RANDOMIZE, "Randomize", kDisabledButton, 111, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_EDIT, "Edit", kDisabledButton, 157, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PLAYLIST, QT_TRANSLATE_NOOP("Quaverly", "Play list"), kDisabledButton, 19, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_STOP, QT_TRANSLATE_NOOP("Quaverly", "Stop"), kDisabledButton, 65, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_RANDOMIZE, QT_TRANSLATE_NOOP("Quaverly", "Randomize"), kDisabledButton, 111, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_EDIT, QT_TRANSLATE_NOOP("Quaverly", "Edit"), kDisabledButton, 157, 33, 46, 14, kButtonFont},
         {WC_STATIC, ID_STATUS, IDLE_STATUS_TEXT, kCentredText, 3, 2, 265, 9, "9.WarpSans Bold", kBlack},
-        {WC_BUTTON, ID_SETTINGS, "Settings...", kButton, 203, 33, 46, 14, kButtonFont},
-        {WC_STATIC, ID_FILENAME, "No file selected", kLeftText, 17, 208, 237, 10, "12.Tms Rmn", kBlack},
-        {WC_STATIC, ID_SONGNAME, "No songname entered", kLeftText, 18, 200, 243, 8, "9.WarpSans Bold", kBlack},
+        {WC_BUTTON, ID_SETTINGS, QT_TRANSLATE_NOOP("Quaverly", "Settings..."), kButton, 203, 33, 46, 14, kButtonFont},
+        {WC_STATIC, ID_FILENAME, QT_TRANSLATE_NOOP("Quaverly", "No file selected"), kLeftText, 17, 208, 237, 10, "12.Tms Rmn", kBlack},
+        {WC_STATIC, ID_SONGNAME, QT_TRANSLATE_NOOP("Quaverly", "No songname entered"), kLeftText, 18, 200, 243, 8, "9.WarpSans Bold", kBlack},
         {WC_STATIC, ID_SELECTIONGROUP, "", kGroupBox, 11, 198, 246, 27},
-        {WC_BUTTON, ID_NEXT, "Next", kDisabledButton, 65, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_PREV, "Prev", kDisabledButton, 111, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_PLAYFILE, "Play file", kDisabledButton, 19, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_REMOVE, "Remove", kDisabledButton, 203, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_ADDFILES, "Add file(s)", kButton, 157, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_NEXT, QT_TRANSLATE_NOOP("Quaverly", "Next"), kDisabledButton, 65, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PREV, QT_TRANSLATE_NOOP("Quaverly", "Prev"), kDisabledButton, 111, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PLAYFILE, QT_TRANSLATE_NOOP("Quaverly", "Play file"), kDisabledButton, 19, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_REMOVE, QT_TRANSLATE_NOOP("Quaverly", "Remove"), kDisabledButton, 203, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_ADDFILES, QT_TRANSLATE_NOOP("Quaverly", "Add file(s)"), kButton, 157, 19, 46, 14, kButtonFont},
     }};
 
 const DialogTemplate kSettingsDialog{
-    DLG_SETTINGS, ID_SETDLG_FRAME, "Settings...", kDialogStyle, FCF_TITLEBAR | FCF_SYSMENU,
+    DLG_SETTINGS, ID_SETDLG_FRAME, QT_TRANSLATE_NOOP("Quaverly", "Settings..."), kDialogStyle, FCF_TITLEBAR | FCF_SYSMENU,
     18, 7, 289, 156,
     {
-        {WC_STATIC, 101, " MPEG-audio player settings", kItem | SS_GROUPBOX | DT_MNEMONIC, 4, 6, 276, 145, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, 101, QT_TRANSLATE_NOOP("Quaverly", " MPEG-audio player settings"), kItem | SS_GROUPBOX | DT_MNEMONIC, 4, 6, 276, 145, "9.WarpSans Bold", kBlack},
         {WC_ENTRYFIELD, ID_SETDLG_PATH, "", kEntryField, 15, 101, 257, 9, "9.WarpSans"},
         {WC_ENTRYFIELD, ID_SETDLG_PARAMS, "", kEntryField, 15, 77, 257, 9, "9.WarpSans"},
-        {WC_STATIC, 104, "Player path and executable ", kLeftText, 13, 114, 173, 8, "9.WarpSans", kBlack},
-        {WC_STATIC, 105, "Player parameters", kLeftText, 13, 89, 173, 8, "9.WarpSans", kBlack},
-        {WC_BUTTON, ID_SETDLG_OK, "Ok", kButton | WS_TABSTOP, 79, 13, 40, 13, "9.WarpSans Bold"},
-        {WC_BUTTON, ID_SETDLG_SAVE, "Save", kButton | WS_TABSTOP, 123, 13, 40, 13, "9.WarpSans Bold"},
-        {WC_BUTTON, ID_SETDLG_CANCEL, "Cancel", kButton | WS_TABSTOP, 168, 13, 40, 13, "9.WarpSans Bold"},
+        {WC_STATIC, 104, QT_TRANSLATE_NOOP("Quaverly", "Player path and executable "), kLeftText, 13, 114, 173, 8, "9.WarpSans", kBlack},
+        {WC_STATIC, 105, QT_TRANSLATE_NOOP("Quaverly", "Player parameters"), kLeftText, 13, 89, 173, 8, "9.WarpSans", kBlack},
+        {WC_BUTTON, ID_SETDLG_OK, QT_TRANSLATE_NOOP("Quaverly", "Ok"), kButton | WS_TABSTOP, 79, 13, 40, 13, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SETDLG_SAVE, QT_TRANSLATE_NOOP("Quaverly", "Save"), kButton | WS_TABSTOP, 123, 13, 40, 13, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SETDLG_CANCEL, QT_TRANSLATE_NOOP("Quaverly", "Cancel"), kButton | WS_TABSTOP, 168, 13, 40, 13, "9.WarpSans Bold"},
     }};
 
 const DialogTemplate kSongEditDialog{
-    DLG_SONGEDIT, ID_SONGDLG_FRAME, "Editing the song database", kDialogStyle,
+    DLG_SONGEDIT, ID_SONGDLG_FRAME, QT_TRANSLATE_NOOP("Quaverly", "Editing the song database"), kDialogStyle,
     FCF_TITLEBAR | FCF_SYSMENU, 6, 52, 292, 113,
     {
         {WC_STATIC, 101, "", kGroupBox, 9, 7, 272, 102},
-        {WC_STATIC, ID_SONGDLG_FILENAME, "Filename", kCentredText, 17, 88, 254, 10, "12.Helvetica Bold Italic", kBlack},
+        {WC_STATIC, ID_SONGDLG_FILENAME, "Filename", kCentredInfoText, 17, 88, 254, 10, "12.Helvetica Bold Italic", kBlack},
         {WC_STATIC, 103, "", kGroupBox, 15, 86, 260, 5},
-        {WC_STATIC, ID_SONGDLG_SIZE, "File size: 0 bytes", kLeftText, 18, 73, 207, 8, "9.WarpSans Bold"},
-        {WC_BUTTON, ID_SONGDLG_OK, "Ok", kButton | WS_TABSTOP, 194, 14, 37, 14, "9.WarpSans Bold"},
-        {WC_BUTTON, ID_SONGDLG_CANCEL, "Cancel", kButton | WS_TABSTOP, 234, 14, 37, 14, "9.WarpSans Bold"},
-        {WC_STATIC, ID_SONGDLG_CURRENT, "No songname found in the database", kLeftText, 16, 54, 247, 11, "12.Tms Rmn", kBlack},
+        {WC_STATIC, ID_SONGDLG_SIZE, QT_TRANSLATE_NOOP("Quaverly", "File size: 0 bytes"), kInfoText, 18, 73, 207, 8, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SONGDLG_OK, QT_TRANSLATE_NOOP("Quaverly", "Ok"), kButton | WS_TABSTOP, 194, 14, 37, 14, "9.WarpSans Bold"},
+        {WC_BUTTON, ID_SONGDLG_CANCEL, QT_TRANSLATE_NOOP("Quaverly", "Cancel"), kButton | WS_TABSTOP, 234, 14, 37, 14, "9.WarpSans Bold"},
+        {WC_STATIC, ID_SONGDLG_CURRENT, QT_TRANSLATE_NOOP("Quaverly", "No songname found in the database"), kInfoText, 16, 54, 247, 11, "12.Tms Rmn", kBlack},
         {WC_STATIC, 108, "", kGroupBox, 15, 69, 260, 5},
         {WC_ENTRYFIELD, ID_SONGDLG_ENTRY, "", kEntryField, 17, 40, 252, 10, "9.WarpSans Bold"},
     }};

@@ -2,21 +2,22 @@
 #include "platform/pmwin.h"
 #include "platform/resource_table.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 
 namespace {
 const MenuTemplate kPopupMenu{
     MENU_POPUP,
     {
-        {MI_PLAYFILE, MIS_TEXT, 0, "~Play this file"},
-        {MI_STOPPLAYING, MIS_TEXT, 0, "~Stop playing"},
-        {MI_SETTINGS, MIS_TEXT, 0, "S~ettings..."},
+        {MI_PLAYFILE, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Play this file")},
+        {MI_STOPPLAYING, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Stop playing")},
+        {MI_SETTINGS, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "S~ettings...")},
         {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
-        {MI_REMOVE, MIS_TEXT, 0, "~Remove from list"},
-        {MI_CLEARLIST, MIS_TEXT, 0, "~Clear list"},
-        {MI_SAVELIST, MIS_TEXT, 0, "~Save list..."},
-        {MI_LOADLIST, MIS_TEXT, 0, "~Load list..."},
+        {MI_REMOVE, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Remove from list")},
+        {MI_CLEARLIST, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Clear list")},
+        {MI_SAVELIST, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Save list...")},
+        {MI_LOADLIST, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Load list...")},
         {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
-        {MI_ABOUT, MIS_TEXT, 0, "~About Quaverly..."},
+        {MI_ABOUT, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~About Quaverly...")},
     }};
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include "resources/texts.h"
 #include "songdb/song_editor.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* PROFILE_APP = "Quaverly";
@@ -75,11 +77,12 @@ void selectionChanged()
     if (s >= 0 && s < playlist.entryCount) {
         WinSetDlgItemText(hwndMain, ID_FILENAME, playlist.fileName[size_t(s)].c_str());
         const std::string& song = playlist.songName[size_t(s)];
-        WinSetDlgItemText(hwndMain, ID_SONGNAME, song.empty() ? "No songname entered" : song.c_str());
+        WinSetDlgItemText(hwndMain, ID_SONGNAME,
+                          song.empty() ? localText("No songname entered").c_str() : song.c_str());
     } else {
         // Nothing selected: the frame shows what it shows at opening.
-        WinSetDlgItemText(hwndMain, ID_FILENAME, "No file selected");
-        WinSetDlgItemText(hwndMain, ID_SONGNAME, "No songname entered");
+        WinSetDlgItemText(hwndMain, ID_FILENAME, localText("No file selected").c_str());
+        WinSetDlgItemText(hwndMain, ID_SONGNAME, localText("No songname entered").c_str());
     }
     enableSelectionGroup(s != -1);
 }
@@ -119,6 +122,11 @@ ListBoxPlace listBoxPlace(HWND dialog)
                          {(LISTBOX_DESIGN_PLACE.x + LISTBOX_DESIGN_PLACE.cx) * 4 / DESIGN_CHAR_WIDTH,
                           (LISTBOX_DESIGN_PLACE.y + LISTBOX_DESIGN_PLACE.cy) * 8 / DESIGN_CHAR_HEIGHT}};
     WinMapDlgPoints(dialog, corners, 2, TRUE);
+    // The group's title takes the height its font needs: the list starts
+    // below it, whatever the font's size.
+    RECTL inner;
+    if (pmQueryGroupContents(WinWindowFromID(dialog, ID_PLAYLISTGROUP), &inner))
+        corners[1].y = std::min(corners[1].y, inner.yTop);
     return {corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y};
 }
 

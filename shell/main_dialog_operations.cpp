@@ -1,6 +1,7 @@
 #include "shell/main_dialog.h"
 
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/media_control.h"
 
 #include <cstddef>
@@ -39,7 +40,8 @@ void enableTransportGroup(bool enable)
 
 void setStatusText(const char* text)
 {
-    WinSetDlgItemText(hwndMain, ID_STATUS, text);
+    // The idle text in the user's language; a playing text comes translated.
+    WinSetDlgItemText(hwndMain, ID_STATUS, localText(text).c_str());
     mediaStateMayHaveChanged();
 }
 

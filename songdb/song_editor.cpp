@@ -4,6 +4,7 @@
 #include "platform/doscalls.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 #include "shell/main_dialog.h"
 #include "songdb/song_edit.h"
 
@@ -70,8 +71,8 @@ void showNewName(int index)
 
 void showNotStored(HWND dialog, const std::string& why)
 {
-    const std::string text = "The song name was not stored:\n" + why + ".";
-    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "The song name was not stored:\n%1.")), {why});
+    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
 // Stores the field's text only when the user changed it, so a song name the
@@ -81,8 +82,8 @@ void showNotStored(HWND dialog, const std::string& why)
 void ok(HWND dialog, SongEditor& editor)
 {
     if (editor.userChanged && !editor.scratchCurrent) {
-        showNotStored(dialog, std::string(SONG_SCRATCH_FILE) + " could not be written (" +
-                                  crt::errorText(editor.scratchError) + ")");
+        showNotStored(dialog, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "%1 could not be written (%2)")),
+                                     {SONG_SCRATCH_FILE, crt::errorText(editor.scratchError)}));
     } else if (editor.userChanged) {
         if (std::optional<std::string> text = readSongScratch()) {
             editor.songEditText = *text;
@@ -90,11 +91,12 @@ void ok(HWND dialog, SongEditor& editor)
             if (storeSongName(editor.target, editor.songEditText, &stored) == SongEdit::EntryChanged)
                 showNewName(editor.target.index);
             if (stored.outcome == SongStoreOutcome::Failed)
-                showNotStored(dialog, "quaverly.db could not be replaced (" + stored.reason +
-                                          ").\nThe database was left as it was; the new name "
-                                          "shows only until Quaverly ends");
+                showNotStored(dialog, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                             "quaverly.db could not be replaced (%1).\nThe database was left as it "
+                                             "was; the new name shows only until Quaverly ends")),
+                                             {stored.reason}));
             else if (stored.outcome == SongStoreOutcome::Unstorable)
-                showNotStored(dialog, "it holds a character the database cannot keep");
+                showNotStored(dialog, localText(QT_TRANSLATE_NOOP("Quaverly", "it holds a character the database cannot keep")));
         }
     }
     DosDelete(SONG_SCRATCH_FILE);
@@ -108,7 +110,11 @@ MRESULT songEditorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_INITDLG:
         initialise(hwnd, editors[hwnd]);
-        return 0;
+        // Typing goes straight into the field, which is named by what it
+        // holds; the message above it stays a text of its own.
+        pmSetAccessibleName(WinWindowFromID(hwnd, ID_SONGDLG_ENTRY), SONG_FIELD_NAME);
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, ID_SONGDLG_ENTRY));
+        return MRFROMLONG(TRUE);  // the focus is set
     case WM_CONTROL:
         if (SHORT2FROMMP(mp1) == EN_CHANGE)
             if (auto it = editors.find(hwnd); it != editors.end())

@@ -127,3 +127,12 @@ BOOL pmSetStatusLine(HWND control)
     pm::markStatusLine(widget);
     return TRUE;
 }
+
+BOOL pmSetAccessibleName(HWND control, const char* name)
+{
+    QWidget* widget = pm::widgetOf(control);
+    if (!widget || !name)
+        return FALSE;
+    widget->setAccessibleName(pm::programText(name).simplified());
+    return TRUE;
+}

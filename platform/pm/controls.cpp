@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 
 #include <algorithm>
@@ -129,6 +131,37 @@ ListBoxWidget::ListBoxWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), 
     });
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+}
+
+int PushButtonWidget::textRoom() const
+{
+    // The room the style gives the label, with a little air at its ends.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width() - 4;
+}
+
+QFont PushButtonWidget::textFont() const
+{
+    QString shown = text();
+    shown.remove('&');
+    const int room = textRoom();
+    QFont f = font();
+    const double smallest = f.pointSizeF() * SMALLEST_TEXT_SCALE;
+    while (QFontMetrics(f).horizontalAdvance(shown) > room && f.pointSizeF() - 0.25 >= smallest)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    return f;
+}
+
+void PushButtonWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QFont f = textFont();
+    painter.setFont(f);
+    option.fontMetrics = QFontMetrics(f);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void ListBoxWidget::answerDragOver(QDragMoveEvent* event)
@@ -366,14 +399,14 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     if (cls == WC_STATIC) {
         auto c = std::make_unique<StaticControl>();
         if ((w.style & 0x000F) == SS_GROUPBOX) {
-            c->group = new QGroupBox(plainText(w.text), parentWidget);
+            c->group = new QGroupBox(programText(w.text), parentWidget);
             c->group->setFlat(false);
             markDecorative(c->group, c->group->title().trimmed().isEmpty());
             w.widget = c->group;
         } else {
             c->label = new QLabel(parentWidget);
             c->label->setTextFormat(Qt::PlainText);  // file names are never markup
-            c->label->setText(plainText(w.text));
+            c->label->setText(programText(w.text));
             Qt::Alignment align = Qt::AlignVCenter;
             if (w.style & DT_CENTER)
                 align |= Qt::AlignHCenter;
@@ -389,13 +422,13 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
     }
     if (cls == WC_BUTTON) {
         auto c = std::make_unique<ButtonControl>();
-        c->button = new QPushButton(parentWidget);
+        c->button = new PushButtonWidget(parentWidget);
         c->button->setAutoDefault(false);
         c->button->setDefault((w.style & BS_DEFAULT) != 0);
         // Every control takes a tab stop on this host, whatever its style
         // says, so that the keyboard reaches all of them.
         c->button->setFocusPolicy(Qt::StrongFocus);
-        c->setText(plainText(w.text));
+        c->setText(programText(w.text));
         QObject::connect(c->button, &QPushButton::clicked, [hwnd] {
             auto self = findWindow(hwnd);
             if (self && self->owner)
@@ -434,3 +467,19 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
 }
 
 }  // namespace pm
+
+BOOL pmQueryGroupContents(HWND group, RECTL* rect)
+{
+    return pm::onWindowThread(group, [group, rect]() -> BOOL {
+        const pm::WindowRef w = pm::findWindow(group);
+        auto* box = w ? qobject_cast<QGroupBox*>(w->widget.data()) : nullptr;
+        if (!box || !rect)
+            return FALSE;
+        // The group box keeps its contents margins at what its style makes
+        // of its title in its font.
+        const QRect inner = box->contentsRect().translated(box->pos());
+        const int space = pm::parentHeight(*w);
+        *rect = RECTL{inner.left(), space - (inner.bottom() + 1), inner.right() + 1, space - inner.top()};
+        return TRUE;
+    });
+}

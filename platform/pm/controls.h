@@ -21,6 +21,23 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Sends WM_CONTROL (id, code) to the control's owner.
 void notifyOwner(HWND control, USHORT code);
 
+// A push button that shows its whole text: a text wider than the button (a
+// translation longer than the text the template was made for) is drawn in
+// a smaller font, down to SMALLEST_TEXT_SCALE of the button's own.
+class PushButtonWidget : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr double SMALLEST_TEXT_SCALE = 0.7;
+    explicit PushButtonWidget(QWidget* parent) : QPushButton(parent) {}
+    // The font the text is drawn in.
+    QFont textFont() const;
+    // The width the style leaves the text.
+    int textRoom() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class ListBoxWidget : public QListWidget {
     Q_OBJECT
 public:

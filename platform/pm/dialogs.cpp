@@ -7,32 +7,110 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace pm {
 
 namespace {
-// The dialog font's character box, measured once.
-const QFontMetrics& dialogFontMetrics()
+// The dialog font's character box at a scale, measured once per scale.
+const QFontMetrics& dialogFontMetrics(double scale = 1.0)
 {
-    static const QFontMetrics metrics(dialogFont());
-    return metrics;
+    static std::map<double, QFontMetrics> measured;
+    auto it = measured.find(scale);
+    if (it == measured.end())
+        it = measured.emplace(scale, QFontMetrics(dialogFont(scale))).first;
+    return it->second;
+}
+
+double dialogScale(HWND dialog)
+{
+    const WindowRef w = findWindow(dialog);
+    return w ? w->fontScale : 1.0;
+}
+
+int unitsToPixelsX(double scale, int units)
+{
+    return units * dialogFontMetrics(scale).averageCharWidth() / 4;
+}
+
+int unitsToPixelsY(double scale, int units)
+{
+    return units * dialogFontMetrics(scale).height() / 8;
 }
 }  // namespace
 
 int dialogUnitsToPixelsX(int units)
 {
-    return units * dialogFontMetrics().averageCharWidth() / 4;
+    return unitsToPixelsX(1.0, units);
 }
 
 int dialogUnitsToPixelsY(int units)
 {
-    return units * dialogFontMetrics().height() / 8;
+    return unitsToPixelsY(1.0, units);
+}
+
+int dialogUnitsToPixelsX(HWND dialog, int units)
+{
+    return unitsToPixelsX(dialogScale(dialog), units);
+}
+
+int dialogUnitsToPixelsY(HWND dialog, int units)
+{
+    return unitsToPixelsY(dialogScale(dialog), units);
+}
+
+double fontScaleOf(const Window& window)
+{
+    if (window.isDialog)
+        return window.fontScale;
+    for (HWND up = window.parent; up && up != HWND_DESKTOP && up != HWND_OBJECT;) {
+        const WindowRef w = findWindow(up);
+        if (!w)
+            break;
+        if (w->isDialog)
+            return w->fontScale;
+        up = w->parent;
+    }
+    return 1.0;
 }
 
 namespace {
+// The room a window manager's frame takes around a dialog: a title bar of
+// the style's height, or of the title font's with some space, whichever is
+// taller, and a thin border. Window managers draw their own titles at their
+// own sizes, so this is an estimate on the generous side.
+QSize frameAllowance(const QWidget& window)
+{
+    const int border = 4;
+    const int styleTitle = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const int fontTitle = QFontMetrics(QApplication::font()).height() * 3 / 2 + 4;
+    return QSize(2 * border, std::max(styleTitle, fontTitle) + 2 * border);
+}
+
+// The scale of the dialog font at which the template's frame, with the
+// window manager's frame around it, fits in the screen's available area:
+// 1 when it fits as it is, else the largest step down that does.
+double fittingScale(const DialogTemplate& tmpl, const QWidget& window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1.0;
+    const QSize room = screen->availableGeometry().size() - frameAllowance(window);
+    constexpr double SMALLEST = 0.3;
+    constexpr double STEP = 0.025;
+    double scale = 1.0;
+    while (scale > SMALLEST && (unitsToPixelsX(scale, tmpl.cx) > room.width() ||
+                                unitsToPixelsY(scale, tmpl.cy) > room.height()))
+        scale = std::round((scale - STEP) * 1000) / 1000;
+    return scale;
+}
+
 Qt::WindowFlags dialogWindowFlags(ULONG frameFlags)
 {
     Qt::WindowFlags flags = (frameFlags & FCF_TASKLIST) ? Qt::Window : Qt::Dialog;
@@ -55,8 +133,8 @@ void createItems(HWND dialog, const DialogTemplate& tmpl)
     for (const DialogItemTemplate& item : tmpl.items) {
         // Items are created visible only with the dialog, in template order.
         HWND hwnd = WinCreateWindow(dialog, item.className, item.text, item.style & ~WS_VISIBLE,
-                                    dialogUnitsToPixelsX(item.x), dialogUnitsToPixelsY(item.y),
-                                    dialogUnitsToPixelsX(item.cx), dialogUnitsToPixelsY(item.cy),
+                                    dialogUnitsToPixelsX(dialog, item.x), dialogUnitsToPixelsY(dialog, item.y),
+                                    dialogUnitsToPixelsX(dialog, item.cx), dialogUnitsToPixelsY(dialog, item.cy),
                                     dialog, HWND_TOP, item.id, nullptr, nullptr);
         auto w = findWindow(hwnd);
         if (!w)
@@ -103,15 +181,20 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     auto* widget = new WindowWidget(dialog, ownerWindow, flags);
     if (ownerWindow)
         widget->setWindowModality(Qt::WindowModal);
-    widget->setFont(dialogFont());
-    widget->setWindowTitle(QString::fromLocal8Bit(tmpl->title));
-    const int cx = dialogUnitsToPixelsX(tmpl->cx);
-    const int cy = dialogUnitsToPixelsY(tmpl->cy);
+    // A dialog too large for the screen at the system's font is laid out
+    // with a smaller one, every dialog unit and item font scaled alike.
+    const double scale = fittingScale(*tmpl, *widget);
+    findWindow(dialog)->fontScale = scale;
+    widget->setFont(dialogFont(scale));
+    widget->setWindowTitle(programText(tmpl->title));
+    const int cx = dialogUnitsToPixelsX(dialog, tmpl->cx);
+    const int cy = dialogUnitsToPixelsY(dialog, tmpl->cy);
     widget->setFixedSize(cx, cy);
     findWindow(dialog)->widget = widget;
     const int screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     if (!compositorPlacesWindows())
-        widget->move(dialogUnitsToPixelsX(tmpl->x), screenHeight - (dialogUnitsToPixelsY(tmpl->y) + cy));
+        widget->move(dialogUnitsToPixelsX(dialog, tmpl->x),
+                     screenHeight - (dialogUnitsToPixelsY(dialog, tmpl->y) + cy));
     keepInsideAvailableArea(widget);
 
     createItems(dialog, *tmpl);
@@ -169,16 +252,17 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG templateId, 
     return result;
 }
 
-BOOL WinMapDlgPoints(HWND, POINTL* points, ULONG count, BOOL calcWindowCoords)
+BOOL WinMapDlgPoints(HWND dialog, POINTL* points, ULONG count, BOOL calcWindowCoords)
 {
     if (!points)
         return FALSE;
     for (ULONG i = 0; i < count; ++i) {
         if (calcWindowCoords) {
-            points[i] = POINTL{dialogUnitsToPixelsX(points[i].x), dialogUnitsToPixelsY(points[i].y)};
+            points[i] = POINTL{dialogUnitsToPixelsX(dialog, points[i].x),
+                               dialogUnitsToPixelsY(dialog, points[i].y)};
         } else {
-            points[i] = POINTL{points[i].x * 4 / std::max(1, dialogUnitsToPixelsX(4)),
-                               points[i].y * 8 / std::max(1, dialogUnitsToPixelsY(8))};
+            points[i] = POINTL{points[i].x * 4 / std::max(1, dialogUnitsToPixelsX(dialog, 4)),
+                               points[i].y * 8 / std::max(1, dialogUnitsToPixelsY(dialog, 8))};
         }
     }
     return TRUE;

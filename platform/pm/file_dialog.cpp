@@ -33,7 +33,7 @@ APSZ* allocateNameTable(const std::vector<QByteArray>& names)
 void configure(QFileDialog& dialog, const FILEDLG& fd)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QString::fromLocal8Bit(fd.pszTitle ? fd.pszTitle : ""));
+    dialog.setWindowTitle(programText(fd.pszTitle ? fd.pszTitle : ""));
     if (fd.fl & FDS_SAVEAS_DIALOG) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -43,7 +43,7 @@ void configure(QFileDialog& dialog, const FILEDLG& fd)
                                                       : QFileDialog::ExistingFile);
     }
     if (fd.pszOKButton && *fd.pszOKButton)
-        dialog.setLabelText(QFileDialog::Accept, QString::fromLocal8Bit(fd.pszOKButton));
+        dialog.setLabelText(QFileDialog::Accept, programText(fd.pszOKButton));
 
     // The initial file field: a directory and a name, the name maybe a
     // pattern such as "*MP*", matched without regard to case as on OS/2.

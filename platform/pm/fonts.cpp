@@ -1,9 +1,13 @@
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
+#include <cmath>
 
 namespace pm {
 
@@ -48,27 +52,33 @@ bool parseFontNameSize(const std::string& text, FontRequest& request)
     return true;
 }
 
-QFont fontFromPresParam(const std::string& fontNameSize)
+QFont fontFromPresParam(const std::string& fontNameSize, double scale)
 {
     FontRequest request;
     if (!parseFontNameSize(fontNameSize, request))
-        return dialogFont();
+        return dialogFont(scale);
     // "WarpSans" and "Helvetica" are sans-serif faces, "Tms Rmn" a serif one.
     QFont font(request.serif ? "DejaVu Serif" : "DejaVu Sans");
     font.setStyleHint(request.serif ? QFont::Serif : QFont::SansSerif);
-    font.setPointSize(request.pointSize);
+    if (scale == 1.0)
+        font.setPointSize(request.pointSize);
+    else
+        font.setPointSizeF(request.pointSize * scale);
     font.setBold(request.bold);
     font.setItalic(request.italic);
     return font;
 }
 
-QFont dialogFont()
+QFont dialogFont(double scale)
 {
     // The system font dialog units are measured in; at 96 dpi its character
     // box is about 8 x 18 pixels, close to the one the templates were made for.
     QFont font("DejaVu Sans");
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(11);
+    if (scale == 1.0)
+        font.setPointSize(11);
+    else
+        font.setPointSizeF(11 * scale);
     return font;
 }
 
@@ -76,7 +86,101 @@ void applyPresentationFont(Window& window, const std::string& fontNameSize)
 {
     window.font = fontNameSize;
     if (window.widget)
-        window.widget->setFont(fontFromPresParam(fontNameSize));
+        window.widget->setFont(fontFromPresParam(fontNameSize, fontScaleOf(window)));
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// Text that must stay readable: WCAG's level for normal text.
+constexpr double MINIMUM_CONTRAST = 4.5;
+
+// Sets each text role to the template's colour where that colour stands
+// out from what the role's text is painted on; elsewhere the role keeps
+// the palette's own text colour, which the theme made readable.
+void applyReadableForeground(QWidget& widget, ULONG rgb)
+{
+    const QColor color((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    // Start from the inherited palette, so a changed theme is seen whole.
+    widget.setPalette(QPalette());
+    QPalette palette = widget.palette();
+    const QColor window = paintedBackground(widget);
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::WindowText, window},
+        {QPalette::ButtonText, palette.color(QPalette::Button)},
+        {QPalette::Text, palette.color(QPalette::Base)},
+    };
+    bool changed = false;
+    for (const auto& [role, background] : roles) {
+        if (contrastRatio(color, background) < MINIMUM_CONTRAST)
+            continue;
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role, color);
+        changed = true;
+    }
+    if (changed)
+        widget.setPalette(palette);
+}
+
+// Decides again once the theme has changed while the window is open: the
+// widget hears of it as a change of its palette (or of the application's),
+// and decides once the change has reached every widget.
+constexpr const char* KEEPS_FOREGROUND = "pmKeepsForeground";
+
+struct ForegroundKeeper : QObject {
+    HWND hwnd;
+    bool applying = false;  // the keeper's own palette change is no news
+    bool pending = false;
+    ForegroundKeeper(QWidget* widget, HWND window) : QObject(widget), hwnd(window)
+    {
+        widget->installEventFilter(this);
+    }
+    void apply(QWidget& widget, ULONG rgb)
+    {
+        applying = true;
+        applyReadableForeground(widget, rgb);
+        applying = false;
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool themeChanged = event->type() == QEvent::ApplicationPaletteChange ||
+                                  event->type() == QEvent::PaletteChange;
+        if (themeChanged && !applying && !pending) {
+            pending = true;
+            QTimer::singleShot(0, this, [this] {
+                pending = false;
+                const WindowRef w = findWindow(hwnd);
+                if (w && w->widget && w->foreground)
+                    apply(*w->widget, *w->foreground);
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor paintedBackground(const QWidget& widget)
+{
+    const QWidget* w = &widget;
+    while (!w->isWindow() && !w->autoFillBackground() && w->parentWidget())
+        w = w->parentWidget();
+    return w->palette().color(w->backgroundRole());
 }
 
 void applyForeground(Window& window, ULONG rgb)
@@ -84,12 +188,13 @@ void applyForeground(Window& window, ULONG rgb)
     window.foreground = rgb;
     if (!window.widget)
         return;
-    QPalette palette = window.widget->palette();
-    const QColor color((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    window.widget->setPalette(palette);
+    // Only the keeper itself is ever stored under this name.
+    auto* keeper = static_cast<ForegroundKeeper*>(window.widget->property(KEEPS_FOREGROUND).value<QObject*>());
+    if (!keeper) {
+        keeper = new ForegroundKeeper(window.widget, window.hwnd);
+        window.widget->setProperty(KEEPS_FOREGROUND, QVariant::fromValue<QObject*>(keeper));
+    }
+    keeper->apply(*window.widget, rgb);
 }
 
 }  // namespace pm

@@ -2,6 +2,7 @@
 // Quaverly says so in one line instead. A Wayland compositor is used
 // natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
+#include "platform/pm/pm_internal.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
 #include "resources/app_identity.h"
@@ -204,6 +205,7 @@ bool pmInitPlatform(int& argc, char** argv)
     preloadStylePixmaps();
     QApplication::setQuitOnLastWindowClosed(false);
     (void)app;
+    pm::loadTranslations();
     pm::installAccessibility();
     routeTerminationSignals();
     return true;

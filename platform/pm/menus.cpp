@@ -24,7 +24,7 @@ QMenu* menuOf(HWND hwnd)
 
 QString menuText(const char* text)
 {
-    return mnemonicText(QString::fromLocal8Bit(text ? text : ""));
+    return mnemonicText(programText(text ? text : ""));
 }
 
 QAction* actionWithId(QMenu* menu, USHORT id)

@@ -2,6 +2,7 @@
 // answer is the pressed button's id. A box asked for on a thread without a
 // message queue is shown on the main thread, which the caller waits for.
 #include "platform/pm/pm_internal.h"
+#include "resources/texts.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,8 +13,8 @@ ULONG showBoxHere(HWND owner, const std::string& text, const std::string& title,
 {
     QMessageBox box;
     box.setTextFormat(Qt::PlainText);  // file names are never markup
-    box.setText(QString::fromLocal8Bit(text.c_str()));
-    box.setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+    box.setText(pm::programText(text));
+    box.setWindowTitle(pm::programText(title));
     if (style & MB_ERROR)
         box.setIcon(QMessageBox::Critical);
     else if ((style & 0x00F0) == MB_INFORMATION)
@@ -23,22 +24,22 @@ ULONG showBoxHere(HWND owner, const std::string& text, const std::string& title,
 
     std::vector<std::pair<QPushButton*, ULONG>> buttons;
     auto add = [&](const char* label, QMessageBox::ButtonRole role, ULONG id) {
-        buttons.emplace_back(box.addButton(label, role), id);
+        buttons.emplace_back(box.addButton(pm::programText(label), role), id);
     };
     switch (style & 0x000F) {
     case MB_OKCANCEL:
-        add("OK", QMessageBox::AcceptRole, MBID_OK);
-        add("Cancel", QMessageBox::RejectRole, MBID_CANCEL);
+        add(QT_TRANSLATE_NOOP("Quaverly", "OK"), QMessageBox::AcceptRole, MBID_OK);
+        add(QT_TRANSLATE_NOOP("Quaverly", "Cancel"), QMessageBox::RejectRole, MBID_CANCEL);
         break;
     case MB_ABORTRETRYIGNORE:
         // One role for all three keeps them in PM's order: Abort, Retry, Ignore.
-        add("Abort", QMessageBox::ActionRole, MBID_ABORT);
-        add("Retry", QMessageBox::ActionRole, MBID_RETRY);
-        add("Ignore", QMessageBox::ActionRole, MBID_IGNORE);
+        add(QT_TRANSLATE_NOOP("Quaverly", "Abort"), QMessageBox::ActionRole, MBID_ABORT);
+        add(QT_TRANSLATE_NOOP("Quaverly", "Retry"), QMessageBox::ActionRole, MBID_RETRY);
+        add(QT_TRANSLATE_NOOP("Quaverly", "Ignore"), QMessageBox::ActionRole, MBID_IGNORE);
         box.setEscapeButton(buttons.front().first);
         break;
     default:
-        add("OK", QMessageBox::AcceptRole, MBID_OK);
+        add(QT_TRANSLATE_NOOP("Quaverly", "OK"), QMessageBox::AcceptRole, MBID_OK);
         break;
     }
     // The first button is the default one.

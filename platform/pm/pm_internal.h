@@ -51,6 +51,9 @@ struct Window {
     bool isDialog = false;
     bool dismissed = false;
     ULONG dialogResult = DID_ERROR;
+    // The dialog's fonts relative to the system's: below 1 when the dialog
+    // is laid out smaller so that it fits on its screen.
+    double fontScale = 1.0;
 
     // Painting: set only while the window handles WM_PAINT.
     QPainter* painter = nullptr;
@@ -127,9 +130,14 @@ bool compositorPlacesWindows();
 void moveToFrontOfTabChain(QWidget* child);
 
 // Dialog units to pixels, through the dialog font's average character width
-// (x / 4) and height (y / 8).
+// (x / 4) and height (y / 8): the system's dialog font, or the one a dialog
+// was laid out with (smaller when it would not fit on its screen otherwise).
 int dialogUnitsToPixelsX(int units);
 int dialogUnitsToPixelsY(int units);
+int dialogUnitsToPixelsX(HWND dialog, int units);
+int dialogUnitsToPixelsY(HWND dialog, int units);
+// The font scale of the dialog the window belongs to; 1 outside dialogs.
+double fontScaleOf(const Window& window);
 
 // Controls made from dialog templates and WinCreateWindow.
 bool createControl(Window& window, QWidget* parentWidget, const char* className);
@@ -142,7 +150,21 @@ QString mnemonicText(const QString& text);
 // Fonts and colours from presentation parameters.
 void applyPresentationFont(Window& window, const std::string& fontNameSize);
 void applyForeground(Window& window, ULONG rgb);
-QFont fontFromPresParam(const std::string& fontNameSize);
-QFont dialogFont();
+QFont fontFromPresParam(const std::string& fontNameSize, double scale = 1.0);
+QFont dialogFont(double scale = 1.0);
+
+// Contrast between two colours by their relative luminance (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
+// The colour the widget's background is painted with: its own when it
+// fills it, else that of the nearest ancestor that does, the window's last.
+QColor paintedBackground(const QWidget& widget);
+
+// The user's language: Qt's and Quaverly's translations for the system
+// locale, loaded once the application object exists.
+void loadTranslations();
+// The program's text as the user reads it: its translation when one is
+// loaded, else the text itself.
+QString programText(const char* text);
+QString programText(const std::string& text);
 
 }  // namespace pm

@@ -190,7 +190,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
         qtFlags |= Qt::Tool;  // kept out of the task list
     auto* frameWidget = new WindowWidget(hwndFrame, nullptr, qtFlags);
     frameWidget->setAttribute(Qt::WA_DeleteOnClose, false);
-    frameWidget->setWindowTitle(QString::fromLocal8Bit(title ? title : ""));
+    frameWidget->setWindowTitle(programText(title ? title : ""));
     if (flags & FCF_BORDER)
         frameWidget->setFrameBorder(WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER));
     findWindow(hwndFrame)->widget = frameWidget;
@@ -333,6 +333,9 @@ BOOL WinSetWindowText(HWND hwnd, const char* text)
         if (!w)
             return FALSE;
         w->text = copy;
+        // Shown as it stands: a text set at run time may be a name (a file's,
+        // a song's), which must never be taken for one of the program's
+        // texts; the program looks its own texts up before it sets them.
         const QString qtext = QString::fromLocal8Bit(copy.c_str());
         if (w->control)
             w->control->setText(qtext);

@@ -200,7 +200,7 @@ TEST_F(DesktopAccessTest, OwnedDialogsAreTransientForTheMainDialogModalToItAndRe
     } cases[] = {
         {ID_SETTINGS, SETTINGS_TITLE,
          {ID_SETDLG_PATH, ID_SETDLG_PARAMS, ID_SETDLG_OK, ID_SETDLG_SAVE, ID_SETDLG_CANCEL}},
-        {ID_EDIT, EDITOR_TITLE, {ID_SONGDLG_OK, ID_SONGDLG_CANCEL, ID_SONGDLG_ENTRY}},
+        {ID_EDIT, EDITOR_TITLE, {ID_SONGDLG_ENTRY, ID_SONGDLG_OK, ID_SONGDLG_CANCEL}},
     };
     for (const Case& c : cases) {
         withOwnedDialog(c.command, c.title, [&](HWND dialog) {
@@ -259,7 +259,6 @@ TEST_F(DesktopAccessTest, FieldsAreNamedAndLabelledByTheTextAboveThem)
     } cases[] = {
         {ID_SETTINGS, SETTINGS_TITLE, ID_SETDLG_PATH, 104, "Player path and executable"},
         {ID_SETTINGS, SETTINGS_TITLE, ID_SETDLG_PARAMS, 105, "Player parameters"},
-        {ID_EDIT, EDITOR_TITLE, ID_SONGDLG_ENTRY, ID_SONGDLG_CURRENT, ""},
     };
     for (const Case& c : cases) {
         withOwnedDialog(c.command, c.title, [&](HWND dialog) {
@@ -285,6 +284,41 @@ TEST_F(DesktopAccessTest, FieldsAreNamedAndLabelledByTheTextAboveThem)
                 }
             }
             WinDismissDlg(dialog, DID_CANCEL);
+        });
+    }
+}
+
+TEST_F(DesktopAccessTest, TheSongEditorOpensOnItsFieldNamedByWhatItHoldsWithTheMessageApart)
+{
+    struct Case {
+        std::string songName;
+        std::string message;  // the text above the field
+    } cases[] = {
+        {"", "No songname found in the database"},
+        {"A song", "A song"},
+    };
+    for (const Case& c : cases) {
+        resetState();
+        withMainDialog([&] {
+            addEntry("track.mp3", c.songName, dir.path() + "/");
+            select(0);
+            withDialog(ID_EDIT, EDITOR_TITLE, [&](HWND dialog) {
+                QWidget* w = gui::widget(dialog);
+                gui::waitUntil([w] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == w; });
+                const HWND field = WinWindowFromID(dialog, ID_SONGDLG_ENTRY);
+                EXPECT_EQ(focusedControl(), field) << "the focus is on " << controlId(focusedControl());
+                // Typing goes into the field at once.
+                key(Qt::Key_X);
+                EXPECT_EQ(itemText(dialog, ID_SONGDLG_ENTRY), c.songName + "x");
+
+                EXPECT_EQ(accessibleName(field), "Song name");
+                const HWND message = WinWindowFromID(dialog, ID_SONGDLG_CURRENT);
+                EXPECT_EQ(accessibleName(message), c.message);
+                EXPECT_EQ(accessible(message)->role(), QAccessible::StaticText);
+                for (const auto& [other, relation] : accessible(field)->relations(QAccessible::Label))
+                    EXPECT_NE(other->object(), gui::widget(message)) << "the message labels the field";
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
         });
     }
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs Quaverly into a temporary prefix and checks what a desktop needs:
 # the program, a desktop entry and AppStream metadata that pass the
-# freedesktop validators, the icons in the hicolor theme, the manual page;
+# freedesktop validators and carry German and French names and comments,
+# the icons in the hicolor theme, the manual page;
 # and the installed program's --help, --version and wrong options, which
 # need no display.
 build=$1
@@ -41,6 +42,12 @@ grep -qx 'Categories=AudioVideo;Audio;Player;' "$desktop" || fail "Categories"
 grep -qx 'MimeType=audio/mpeg;' "$desktop" || fail "MimeType"
 grep -q '^Exec=quaverly .*%F$' "$desktop" || fail "Exec with %F"
 grep -qx "Icon=$id" "$desktop" || fail "Icon"
+for lang in de fr; do
+    grep -q "^Name\[$lang\]=." "$desktop" || fail "no Name[$lang] in the desktop entry"
+    grep -q "^Comment\[$lang\]=." "$desktop" || fail "no Comment[$lang] in the desktop entry"
+    grep -q "<name xml:lang=\"$lang\">" "$share/metainfo/$id.metainfo.xml" || fail "no $lang name in the metainfo"
+    grep -q "<summary xml:lang=\"$lang\">" "$share/metainfo/$id.metainfo.xml" || fail "no $lang summary in the metainfo"
+done
 appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 grep -q "<id>$id</id>" "$share/metainfo/$id.metainfo.xml" || fail "AppStream id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$share/metainfo/$id.metainfo.xml" ||

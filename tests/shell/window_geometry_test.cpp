@@ -1,9 +1,14 @@
-// Where the windows stand at the font size and screen the run has: the list
-// box keeps its place in the playlist group box, and top-level windows stay
-// inside the screen's available area. The test program runs at 96 dpi and
-// again with a 144-dpi font on a 1366 x 768 screen.
+// Where the windows stand at the font size and screen the run has: every
+// control of every dialog stays on the screen, the list box keeps its place
+// in the playlist group box below the group's title, and top-level windows
+// stay inside the screen's available area. The test program runs at 96 dpi
+// and again on 1366 x 768 and 1024 x 768 screens at 96, 144 and 192 dpi
+// (the font alone grows; see CMakeLists.txt).
+#include "dialogs/dialog_fixture.h"
+#include "playlist/playlist_store.h"
 #include "support/main_dialog_fixture.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,18 +26,52 @@ QRect outerRect(QWidget* window)
     return window->frameGeometry();
 }
 
+QRect globalRect(QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// Every shown control of the dialog, and the dialog itself, on the screen.
+void expectAllInsideTheArea(HWND dialog)
+{
+    QWidget* window = gui::widget(dialog);
+    ASSERT_TRUE(window);
+    const QRect area = availableArea();
+    EXPECT_TRUE(area.contains(outerRect(window)))
+        << window->windowTitle().toStdString() << " at " << window->x() << "," << window->y()
+        << " size " << window->width() << "x" << window->height() << " on " << area.width() << "x"
+        << area.height();
+    int controls = 0;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(window))
+            continue;
+        ++controls;
+        EXPECT_TRUE(area.contains(globalRect(child)))
+            << window->windowTitle().toStdString() << ": control " << pm::findWindow(pm::hwndOfWidget(child))->id
+            << " beyond the screen";
+        EXPECT_TRUE(window->rect().contains(child->geometry()))
+            << "control " << pm::findWindow(pm::hwndOfWidget(child))->id << " outside its dialog";
+    }
+    EXPECT_GT(controls, 3);
+}
+
 }  // namespace
 
-TEST_F(MainDialogTest, TheListBoxKeepsItsPlaceInThePlaylistGroupAtAnyFontSize)
+TEST_F(MainDialogTest, TheListBoxKeepsItsPlaceInThePlaylistGroupBelowItsTitleAtAnyFontSize)
 {
     withMainDialog([] {
         const QRect list = gui::widget(hwndList)->geometry();
-        const QRect group = gui::item(hwndMain, ID_PLAYLISTGROUP)->geometry();
-        EXPECT_TRUE(group.contains(list)) << "list outside its group box";
+        auto* group = qobject_cast<QGroupBox*>(gui::item(hwndMain, ID_PLAYLISTGROUP));
+        ASSERT_TRUE(group);
+        EXPECT_TRUE(group->geometry().contains(list)) << "list outside its group box";
         for (ULONG id : {ID_PLAYLIST, ID_STOP, ID_RANDOMIZE, ID_EDIT, ID_SETTINGS, ID_FILENAME, ID_SONGNAME})
             EXPECT_FALSE(list.intersects(gui::item(hwndMain, id)->geometry())) << "list covers " << id;
+        // The title's text takes its font's height at the group's top edge.
+        const int titleBottom = group->y() + QFontMetrics(group->font()).height();
+        EXPECT_GE(list.top(), titleBottom) << "the list box covers the group's title";
         // In dialog units the list stands where the design put it: (20, 60)
-        // to (252, 191), within the rounding of one unit.
+        // to (252, 191) within the rounding of one unit, its top lowered
+        // only as far as the title needs.
         SWP swp;
         WinQueryWindowPos(hwndList, &swp);
         POINTL corners[2] = {{swp.x, swp.y}, {swp.x + swp.cx, swp.y + swp.cy}};
@@ -40,18 +79,75 @@ TEST_F(MainDialogTest, TheListBoxKeepsItsPlaceInThePlaylistGroupAtAnyFontSize)
         EXPECT_NEAR(corners[0].x, 20, 1);
         EXPECT_NEAR(corners[0].y, 60, 1);
         EXPECT_NEAR(corners[1].x, 252, 1);
-        EXPECT_NEAR(corners[1].y, 191, 1);
+        EXPECT_LE(corners[1].y, 191);
+        EXPECT_GE(corners[1].y, 180) << "the list lost more than the title needs";
     });
 }
 
 TEST_F(MainDialogTest, TheMainDialogOpensInsideTheAvailableArea)
 {
+    withMainDialog([] { expectAllInsideTheArea(hwndMain); });
+}
+
+// At 96 dpi the dialogs fit on both screens: they are laid out as their
+// templates say, with the system's dialog font and the templates' fonts.
+TEST_F(MainDialogTest, ADialogThatFitsIsLaidOutAsItsTemplateSays)
+{
+    if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() > 96)
+        GTEST_SKIP() << "the dialogs do not fit at this size: laid out smaller";
     withMainDialog([] {
         QWidget* main = gui::widget(hwndMain);
-        EXPECT_TRUE(availableArea().contains(outerRect(main)))
-            << "dialog at " << main->x() << "," << main->y() << " size " << main->width() << "x"
-            << main->height() << " on " << availableArea().width() << "x" << availableArea().height();
+        EXPECT_EQ(main->size(), QSize(pm::dialogUnitsToPixelsX(270), pm::dialogUnitsToPixelsY(225)));
+        EXPECT_EQ(main->font().pointSize(), pm::dialogFont().pointSize());
+        EXPECT_EQ(gui::item(hwndMain, ID_STATUS)->font().pointSize(), 9);
+        EXPECT_EQ(gui::item(hwndMain, ID_FILENAME)->font().pointSize(), 12);
+        SWP swp;
+        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
+        EXPECT_EQ(swp.x, pm::dialogUnitsToPixelsX(203));
+        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(33));
     });
+}
+
+// Too large for the screen at the run's font: laid out with smaller dialog
+// units and fonts, all in proportion.
+TEST_F(MainDialogTest, ADialogTooLargeForTheScreenIsLaidOutSmallerInProportion)
+{
+    const QRect area = availableArea();
+    if (pm::dialogUnitsToPixelsY(225) <= area.height())
+        GTEST_SKIP() << "the main dialog may fit at this size";
+    withMainDialog([] {
+        QWidget* main = gui::widget(hwndMain);
+        EXPECT_LT(main->height(), pm::dialogUnitsToPixelsY(225));
+        EXPECT_LT(gui::item(hwndMain, ID_STATUS)->font().pointSizeF(), 9);
+        // The buttons keep their places in dialog units.
+        SWP swp;
+        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
+        POINTL corner{swp.x, swp.y};
+        WinMapDlgPoints(hwndMain, &corner, 1, FALSE);
+        EXPECT_NEAR(corner.x, 203, 1);
+        EXPECT_NEAR(corner.y, 33, 1);
+    });
+}
+
+class DialogGeometryTest : public DialogTest {};
+
+TEST_F(DialogGeometryTest, EveryControlOfTheOwnedDialogsLiesOnTheScreen)
+{
+    struct Case {
+        ULONG command;
+        const char* title;
+    } cases[] = {{ID_SETTINGS, "Settings..."}, {ID_EDIT, "Editing the song database"}};
+    for (const Case& c : cases) {
+        resetState();
+        withMainDialog([&] {
+            addEntry("track.mp3", "", dir.path() + "/");
+            select(0);
+            withDialog(c.command, c.title, [](HWND dialog) {
+                expectAllInsideTheArea(dialog);
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
+        });
+    }
 }
 
 TEST_F(MainDialogTest, AWindowPlacedBeyondTheAvailableAreaIsPulledInside)

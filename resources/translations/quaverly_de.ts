@@ -1,0 +1,237 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Quaverly</name>
+    <message>
+        <source> Playlist / files</source>
+        <translation> Wiedergabeliste / Dateien</translation>
+    </message>
+    <message>
+        <source>Play list</source>
+        <translation>Alle spielen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Randomize</source>
+        <translation>Mischen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation>Optionen…</translation>
+    </message>
+    <message>
+        <source>No file selected</source>
+        <translation>Keine Datei ausgewählt</translation>
+    </message>
+    <message>
+        <source>No songname entered</source>
+        <translation>Kein Titel eingetragen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Play file</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Add file(s)</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source> MPEG-audio player settings</source>
+        <translation> Einstellungen des MPEG-Audio-Players</translation>
+    </message>
+    <message>
+        <source>Player path and executable </source>
+        <translation>Pfad und Programmdatei des Players </translation>
+    </message>
+    <message>
+        <source>Player parameters</source>
+        <translation>Parameter des Players</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Editing the song database</source>
+        <translation>Titeldatenbank bearbeiten</translation>
+    </message>
+    <message>
+        <source>File size: 0 bytes</source>
+        <translation>Dateigröße: 0 Byte</translation>
+    </message>
+    <message>
+        <source>No songname found in the database</source>
+        <translation>Kein Titel in der Datenbank gefunden</translation>
+    </message>
+    <message>
+        <source>~Play this file</source>
+        <translation>Diese Datei ~abspielen</translation>
+    </message>
+    <message>
+        <source>~Stop playing</source>
+        <translation>Wiedergabe ~beenden</translation>
+    </message>
+    <message>
+        <source>S~ettings...</source>
+        <translation>~Optionen…</translation>
+    </message>
+    <message>
+        <source>~Remove from list</source>
+        <translation>Aus der Liste ent~fernen</translation>
+    </message>
+    <message>
+        <source>~Clear list</source>
+        <translation>Liste lee~ren</translation>
+    </message>
+    <message>
+        <source>~Save list...</source>
+        <translation>Liste ~speichern…</translation>
+    </message>
+    <message>
+        <source>~Load list...</source>
+        <translation>Liste ~laden…</translation>
+    </message>
+    <message>
+        <source>~About Quaverly...</source>
+        <translation>~Über Quaverly…</translation>
+    </message>
+    <message>
+        <source>Quaverly v0.5 - (c) 2026 the Quaverly developers, free software</source>
+        <translation>Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software</translation>
+    </message>
+    <message>
+        <source>Error!</source>
+        <translation>Fehler!</translation>
+    </message>
+    <message>
+        <source>Add file...</source>
+        <translation>Dateien hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Save a playlist...</source>
+        <translation>Wiedergabeliste speichern…</translation>
+    </message>
+    <message>
+        <source>Load a playlist...</source>
+        <translation>Wiedergabeliste laden…</translation>
+    </message>
+    <message>
+        <source>Song name</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Ignorieren</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot;...</source>
+        <translation>Wiedergabe von „%1“ …</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot; (%2)...</source>
+        <translation>Wiedergabe von „%1“ (%2) …</translation>
+    </message>
+    <message>
+        <source>Paused: %1</source>
+        <translation>Angehalten: %1</translation>
+    </message>
+    <message>
+        <source>Quaverly v0.5
+A playlist front end for a command-line audio player
+
+(c) 2026 the Quaverly developers, free software
+
+</source>
+        <translation>Quaverly v0.5
+Eine Oberfläche für Wiedergabelisten zu einem Audio-Player für die Kommandozeile
+
+© 2026 die Entwickler von Quaverly, freie Software
+
+</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; is not executable, rc=</source>
+        <translation>Der Player „%1“ ist nicht ausführbar, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; was not found, rc=</source>
+        <translation>Der Player „%1“ wurde nicht gefunden, rc=</translation>
+    </message>
+    <message>
+        <source>The player &quot;%1&quot; could not be run, exit status </source>
+        <translation>Der Player „%1“ konnte nicht gestartet werden, Exit-Status </translation>
+    </message>
+    <message>
+        <source>The song name was not stored:
+%1.</source>
+        <translation>Der Titel wurde nicht gespeichert:
+%1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2)</source>
+        <translation>%1 konnte nicht geschrieben werden (%2)</translation>
+    </message>
+    <message>
+        <source>quaverly.db could not be replaced (%1).
+The database was left as it was; the new name shows only until Quaverly ends</source>
+        <translation>quaverly.db konnte nicht ersetzt werden (%1).
+Die Datenbank blieb unverändert; der neue Titel wird nur bis zum Ende von Quaverly angezeigt</translation>
+    </message>
+    <message>
+        <source>it holds a character the database cannot keep</source>
+        <translation>er enthält ein Zeichen, das die Datenbank nicht aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1
+(%2).
+The file was left as it was.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden
+(%2).
+Die Datei blieb unverändert.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,190 @@
+// The user's language: run in the C locale and again in English, German and
+// French (see CMakeLists.txt). Quaverly's own texts and Qt's file dialog follow the
+// locale; the C locale shows the English texts; the window title is the
+// same in every language; every button's text fits on its button.
+#include "dialog_fixture.h"
+
+#include "platform/pm/controls.h"
+
+#include "player/playback.h"
+#include "playlist/playlist_store.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Texts {
+    const char* language;  // QLocale::system().name(), up to its country
+    const char* playList;
+    const char* settings;
+    const char* addFiles;
+    const char* idleStatus;
+    const char* addFileTitle;     // the file dialog Add file(s) opens
+    const char* fileNameLabel;    // Qt's own, in its file dialog
+    const char* cancel;           // Qt's own, in its file dialog, without its mnemonic
+    const char* noSongName;
+    const char* playing;          // the status line for the file "Edit %2.mp3" without a song name
+};
+
+const Texts kEnglish{"C", "Play list", "Settings...", "Add file(s)",
+                     "Quaverly v0.5 - (c) 2026 the Quaverly developers, free software", "Add file...",
+                     "File &name:", "Cancel", "No songname entered", "Playing \"Edit %2.mp3\"..."};
+
+const Texts kTexts[] = {
+    kEnglish,
+    {"en", kEnglish.playList, kEnglish.settings, kEnglish.addFiles, kEnglish.idleStatus, kEnglish.addFileTitle,
+     kEnglish.fileNameLabel, kEnglish.cancel, kEnglish.noSongName, kEnglish.playing},
+    {"de", "Alle spielen", "Optionen…", "Hinzufügen",
+     "Quaverly v0.5 – © 2026 die Entwickler von Quaverly, freie Software", "Dateien hinzufügen…",
+     "Datei&name:", "Abbrechen", "Kein Titel eingetragen", "Wiedergabe von „Edit %2.mp3“ …"},
+    {"fr", "Lire la liste", "Réglages…", "Ajouter",
+     "Quaverly v0.5 – © 2026 les développeurs de Quaverly, logiciel libre", "Ajouter des fichiers…",
+     "&Nom de fichier :", "Annuler", "Aucun titre saisi", "Lecture de «\u202fEdit %2.mp3\u202f»…"},
+};
+
+const Texts& expectedTexts()
+{
+    const QString name = QLocale::system().name();
+    // A run asked for a language is in it (see gui_main.cpp).
+    if (const char* asked = std::getenv("LC_ALL"); asked && std::string(asked) != "C.UTF-8") {
+        EXPECT_TRUE(name.startsWith(QString(asked).left(5))) << name.toStdString() << " for " << asked;
+    }
+    for (const Texts& t : kTexts)
+        if (name == t.language || name.startsWith(QString(t.language) + "_"))
+            return t;
+    ADD_FAILURE() << "no texts for the locale " << name.toStdString();
+    return kTexts[0];
+}
+
+QString shown(HWND dialog, ULONG id)
+{
+    auto* button = qobject_cast<QPushButton*>(gui::item(dialog, id));
+    return button ? button->text() : QString();
+}
+
+// Every button's text fits in the room the style leaves it on the button,
+// in the font it is drawn in, which is never much smaller than the
+// button's own.
+void expectButtonTextsFit(HWND dialog)
+{
+    QWidget* window = gui::widget(dialog);
+    for (QPushButton* b : window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        auto* button = qobject_cast<pm::PushButtonWidget*>(b);
+        ASSERT_TRUE(button);
+        QString text = b->text();
+        text.remove('&');
+        const QFont drawn = button->textFont();
+        EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(text), button->textRoom())
+            << "\"" << text.toStdString() << "\" does not fit on its button";
+        EXPECT_GE(drawn.pointSizeF(), 0.7 * b->font().pointSizeF()) << text.toStdString();
+        if (drawn.pointSizeF() < b->font().pointSizeF())
+            std::printf("\"%s\" drawn at %.2f of %.2f pt\n", qPrintable(text), drawn.pointSizeF(),
+                        b->font().pointSizeF());
+    }
+}
+
+QFileDialog* visibleFileDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+}  // namespace
+
+class LanguageTest : public DialogTest {};
+
+TEST_F(LanguageTest, QuaverlysTextsAreInTheLanguageAndTheTitleStaysTheSame)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        EXPECT_EQ(gui::widget(hwndMain)->windowTitle(), "Quaverly v0.5");
+        EXPECT_EQ(shown(hwndMain, ID_PLAYLIST), QString::fromUtf8(t.playList));
+        EXPECT_EQ(shown(hwndMain, ID_SETTINGS), QString::fromUtf8(t.settings));
+        EXPECT_EQ(shown(hwndMain, ID_ADDFILES), QString::fromUtf8(t.addFiles));
+        auto* status = qobject_cast<QLabel*>(gui::item(hwndMain, ID_STATUS));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text(), QString::fromUtf8(t.idleStatus));
+        expectButtonTextsFit(hwndMain);
+    });
+}
+
+TEST_F(LanguageTest, TheOwnedDialogsButtonsFitInEveryLanguage)
+{
+    const QString settingsTitle = QString::fromUtf8(expectedTexts().settings);
+    withMainDialog([&] {
+        addEntry("track.mp3", "", dir.path() + "/");
+        select(0);
+        for (ULONG command : {ID_SETTINGS, ID_EDIT}) {
+            bool opened = false;
+            gui::when([] { return QApplication::activeModalWidget() != nullptr; }, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                ASSERT_TRUE(w);
+                opened = true;
+                const HWND dialog = pm::hwndOfWidget(w);
+                if (command == ID_SETTINGS) {
+                    EXPECT_EQ(w->windowTitle(), settingsTitle);
+                }
+                expectButtonTextsFit(dialog);
+                WinDismissDlg(dialog, DID_CANCEL);
+            });
+            WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
+            EXPECT_TRUE(opened) << command;
+        }
+    });
+}
+
+TEST_F(LanguageTest, QtsFileDialogIsInTheLanguage)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        bool seen = false;
+        gui::when([] { return visibleFileDialog() != nullptr; }, [&] {
+            QFileDialog* dialog = visibleFileDialog();
+            ASSERT_TRUE(dialog) << "no file dialog";
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle().toStdString(), t.addFileTitle);
+            auto* label = dialog->findChild<QLabel*>("fileNameLabel");
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text().toStdString(), t.fileNameLabel);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_TRUE(buttons);
+            ASSERT_TRUE(buttons->button(QDialogButtonBox::Cancel));
+            // Whether the button has a mnemonic depends on the platform's theme.
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), t.cancel);
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_ADDFILES), 0);
+        EXPECT_TRUE(seen);
+    });
+}
+
+// Names are shown as they are, even one that reads like a text of the
+// program; the program's texts around them are in the language.
+TEST_F(LanguageTest, NamesStayAsTheyAreAmongTheTranslatedTexts)
+{
+    const Texts& t = expectedTexts();
+    withMainDialog([&] {
+        addEntry("Edit %2.mp3", "", dir.path() + "/");
+        addEntry("Next", "Stop", dir.path() + "/");
+        select(1);
+        EXPECT_EQ(text(ID_FILENAME), "Next");
+        EXPECT_EQ(text(ID_SONGNAME), "Stop");
+        EXPECT_EQ(listItem(1), "Stop");
+        select(0);
+        EXPECT_EQ(text(ID_FILENAME), "Edit %2.mp3");
+        EXPECT_EQ(text(ID_SONGNAME), t.noSongName);
+        EXPECT_EQ(playingText(0), t.playing);
+        setStatusText(playingText(0).c_str());
+        EXPECT_EQ(text(ID_STATUS), t.playing);
+    });
+}
