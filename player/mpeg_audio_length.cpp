@@ -10,9 +10,11 @@
 
 namespace {
 
-// How far the first frame is looked for after the ID3v2 tag, and how far a
-// lost frame boundary is looked for again.
-constexpr std::uint64_t SYNC_SEARCH_LIMIT = 64 * 1024;
+// How far mpg123 looks for the first frame after the ID3v2 tag, and how far
+// for the next one when a frame boundary is lost: it plays no further when
+// more junk than that lies between frames, so neither do we count.
+constexpr std::uint64_t FIRST_FRAME_SEARCH = 64 * 1024;
+constexpr std::uint64_t RESYNC_SEARCH = 1023;
 // Frames in a row that must agree before bytes count as an audio stream.
 constexpr int FRAMES_TO_TRUST = 4;
 
@@ -132,10 +134,10 @@ bool framesAgree(FileWindow& file, std::uint64_t pos, const FrameHeader& first, 
 
 // The first position in [from, from + limit) where a trusted run of frames
 // starts (like reference, when given).
-std::optional<std::uint64_t> findStream(FileWindow& file, std::uint64_t from,
+std::optional<std::uint64_t> findStream(FileWindow& file, std::uint64_t from, std::uint64_t limit,
                                         const std::optional<FrameHeader>& reference)
 {
-    for (std::uint64_t pos = from; pos < from + SYNC_SEARCH_LIMIT; ++pos) {
+    for (std::uint64_t pos = from; pos < from + limit; ++pos) {
         const unsigned char* b = file.at(pos, 4);
         if (!b)
             return std::nullopt;
@@ -212,7 +214,7 @@ std::optional<MpegAudioLength> mpegAudioLength(const std::string& path)
     }
     FileWindow file(fd, std::uint64_t(st.st_size));
     std::optional<MpegAudioLength> result;
-    if (const std::optional<std::uint64_t> start = findStream(file, skipId3v2(file), std::nullopt)) {
+    if (const std::optional<std::uint64_t> start = findStream(file, skipId3v2(file), FIRST_FRAME_SEARCH, std::nullopt)) {
         const FrameHeader first = *headerAt(file, *start);
         std::uint64_t pos = *start;
         std::uint64_t samples = 0;
@@ -226,7 +228,7 @@ std::optional<MpegAudioLength> mpegAudioLength(const std::string& path)
             if (!h || !h->sameStream(first)) {
                 // Bytes that are no frame: a trailing tag, or damage the
                 // decoder skips over.
-                const std::optional<std::uint64_t> next = findStream(file, pos + 1, first);
+                const std::optional<std::uint64_t> next = findStream(file, pos + 1, RESYNC_SEARCH, first);
                 if (!next)
                     break;
                 pos = *next;

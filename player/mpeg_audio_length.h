@@ -20,8 +20,9 @@ struct MpegAudioLength {
 // Nothing when the file cannot be read or holds no MPEG audio stream (a
 // stream needs four frames in a row that agree, so stray sync bytes in other
 // data do not count). A leading ID3v2 tag and trailing tags are passed over;
-// bytes between frames are skipped as a decoder resynchronises; a frame cut
-// off at the end is not counted. Free-format streams (no bit rate in the
+// less than 1 KiB of junk between frames is skipped as mpg123 skips it (more
+// ends the stream for it, and so the count); a frame cut off at the end is
+// not counted. Free-format streams (no bit rate in the
 // header) are not measured. Encoder delay and padding noted in a LAME tag are
 // subtracted, as a gapless decoder drops them.
 std::optional<MpegAudioLength> mpegAudioLength(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include "player/mpeg_audio_length.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <taglib/fileref.h>
@@ -86,4 +88,18 @@ std::string tagName(const TrackFacts& facts)
     if (facts.artist.empty())
         return facts.title;
     return facts.artist + " \u2013 " + facts.title;
+}
+
+std::string formatDuration(std::chrono::milliseconds time)
+{
+    const long long total = std::max<long long>(0, time.count()) / 1000;
+    const long long hours = total / 3600;
+    const long long minutes = total / 60 % 60;
+    const long long seconds = total % 60;
+    char text[40];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", hours, minutes, seconds);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", minutes, seconds);
+    return text;
 }

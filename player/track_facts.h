@@ -26,3 +26,7 @@ std::optional<TrackFacts> readTrackFacts(const std::string& path);
 // The name a track's tags give it: "Artist – Title" (an en dash between
 // spaces), the title alone when there is no artist, empty without a title.
 std::string tagName(const TrackFacts& facts);
+
+// A playing time as the program shows it: "m:ss", or "h:mm:ss" from an hour
+// on; seconds are cut, not rounded, so a shown time never runs ahead.
+std::string formatDuration(std::chrono::milliseconds time);

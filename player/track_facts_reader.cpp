@@ -57,10 +57,10 @@ std::optional<TrackFacts> TrackFactsReader::factsNow(const std::string& path)
     return cached(path);
 }
 
-void TrackFactsReader::waitUntilIdle()
+bool TrackFactsReader::waitUntilIdle(std::chrono::milliseconds timeout)
 {
     std::unique_lock guard(lock_);
-    changed_.wait(guard, [this] { return stopping_ || (queue_.empty() && !busy_); });
+    return changed_.wait_for(guard, timeout, [this] { return stopping_ || (queue_.empty() && !busy_); });
 }
 
 std::optional<TrackFactsReader::FileStamp> TrackFactsReader::stampOf(const std::string& path)

@@ -12,6 +12,7 @@
 
 #include "player/track_facts.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,8 +53,9 @@ public:
     // a player, never for the window's.
     std::optional<TrackFacts> factsNow(const std::string& path);
 
-    // Waits until every path requested so far has been read (tests, benchmarks).
-    void waitUntilIdle();
+    // Waits until every path requested so far has been read (tests,
+    // benchmarks); false when that took longer than timeout.
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
 
 private:
     struct FileStamp {

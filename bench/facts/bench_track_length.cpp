@@ -112,8 +112,8 @@ int main()
         for (std::uintmax_t size = 0; size < 10'000'000; size += bytes.size())
             out << bytes;
     }
-    measure("VBR -V 5 -t, 6.03 s", shortFile, dir + "/decoded.wav");
-    measure("VBR -V 5 -t, 10 MB", big, dir + "/decoded.wav");
+    measure("VBR -V 5 -t, 6.03 s", shortFile, dir + "/report.txt");
+    measure("VBR -V 5 -t, 10 MB", big, dir + "/report.txt");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <spawn.h>
@@ -18,8 +19,9 @@ extern char** environ;
 namespace mp3 {
 
 // Runs the program (found on PATH) with these arguments, its output
-// discarded; true when it ends with status 0.
-inline bool run(const std::vector<std::string>& args)
+// discarded and its standard error into errorFile (or discarded); true when
+// it ends with status 0.
+inline bool run(const std::vector<std::string>& args, const std::string& errorFile = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -27,8 +29,8 @@ inline bool run(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -87,25 +89,35 @@ inline bool encode(const std::string& wav, const std::string& out, const std::ve
     return run(args);
 }
 
-// How long mpg123 itself plays the file: it decodes it into a WAV file
-// (scratch) whose data size gives the sample count. Nothing when it
-// decodes nothing.
+// How long mpg123 itself plays the file: it decodes the whole file in its
+// test mode (-t) and reports, in its verbose status lines on standard error,
+// the time played; the last such line before the end holds the total.
+// Nothing when it plays nothing. scratch is a file for its report.
 inline std::optional<double> decodedSeconds(const std::string& path, const std::string& scratch)
 {
     std::remove(scratch.c_str());
-    run({"mpg123", "-q", "-w", scratch, path});
+    run({"mpg123", "-t", "-v", path}, scratch);
     std::ifstream in(scratch, std::ios::binary);
-    char header[44];
-    if (!in.read(header, sizeof header))
+    const std::string report((std::istreambuf_iterator<char>(in)), {});
+    // "> 00230+00000  00:06.00+00:00.00 --- ...": frame+left, time+left.
+    const std::size_t line = report.rfind("> ");
+    if (line == std::string::npos)
         return std::nullopt;
-    std::uint32_t byteRate = 0;
-    std::uint32_t dataBytes = 0;
-    std::memcpy(&byteRate, header + 28, 4);
-    in.seekg(0, std::ios::end);
-    dataBytes = std::uint32_t(std::uint64_t(in.tellg()) - 44);
-    if (byteRate == 0 || dataBytes == 0)
+    const std::size_t time = report.find_first_not_of(' ', report.find(' ', line + 2));
+    const std::size_t plus = report.find('+', time);
+    if (time == std::string::npos || plus == std::string::npos)
         return std::nullopt;
-    return double(dataBytes) / byteRate;
+    double seconds = 0;
+    std::size_t from = time;
+    for (;;) {
+        const std::size_t colon = report.find(':', from);
+        if (colon == std::string::npos || colon > plus)
+            break;
+        seconds = seconds * 60 + std::stod(report.substr(from, colon - from));
+        from = colon + 1;
+    }
+    seconds = seconds * 60 + std::stod(report.substr(from, plus - from));
+    return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
 }  // namespace mp3
