@@ -29,8 +29,8 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
     enablePlayableGroup(true);
     const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
     insertItem(LIT_END, shownName(added));
-    if (added.songName.empty())
-        requestTagName(hwndList, added.fullPath());
+    // Read even when a song name is stored: the tags show once it is cleared.
+    requestTagName(hwndList, added.fullPath());
     return result;
 }
 

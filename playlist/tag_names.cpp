@@ -26,8 +26,11 @@ void factsRead(const std::string&)
 
 void requestTagName(HWND list, const std::string& fullPath)
 {
-    if (listToTell.exchange(list) != list)
+    if (listToTell.exchange(list) != list) {
+        // A notice posted to an earlier list window may have gone with it.
+        noticePending = false;
         trackFactsReader().setOnRead(factsRead);
+    }
     trackFactsReader().request(fullPath);
 }
 

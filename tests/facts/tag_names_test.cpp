@@ -81,7 +81,7 @@ TEST_F(TagNamesTest, TheSongEditorOffersTheTagNameAndOnlyOkStoresIt)
     EXPECT_EQ(fileBytes(DATABASE), database + "id3v2.mp3\r\n" + MORNING + "\r\n");
 }
 
-TEST_F(TagNamesTest, ANameInTheDatabaseWinsInTheSongEditorToo)
+TEST_F(TagNamesTest, ANameInTheDatabaseWinsAndClearingItShowsTheTagName)
 {
     putFile(DATABASE, "id3v2.mp3\r\nMy Own Name\r\n");
     withMainDialog([&] {
@@ -96,7 +96,15 @@ TEST_F(TagNamesTest, ANameInTheDatabaseWinsInTheSongEditorToo)
         ASSERT_TRUE(trackFactsReader().waitUntilIdle(std::chrono::seconds(10)));
         gui::pump(20);
         EXPECT_EQ(listItems(), std::vector<std::string>{"My Own Name"});
+
+        select(0);
+        withEditor([&](HWND editor) {
+            retype(editor, ID_SONGDLG_ENTRY, "");
+            press(editor, ID_SONGDLG_OK);
+        });
+        EXPECT_EQ(listItems(), std::vector<std::string>{MORNING});
     });
+    EXPECT_EQ(fileBytes(DATABASE), "id3v2.mp3\r\n\r\n");
 }
 
 }  // namespace
