@@ -81,11 +81,16 @@ int main(int argc, char** argv)
                 {"-V", "5", "-t", "--tt", "Bench Title", "--ta", "Bench Band", "--tl", "Bench Album"});
     std::filesystem::current_path(dir);
     pmInitPlatform(argc, argv);
+    // The main thread's message queue, as at start-up: the list window's
+    // notices are posted to it.
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
     QTimer::singleShot(200, [&dir] {
         measure(dir);
         WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
     });
     WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
+    WinDestroyMsgQueue(hmq);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
     return 0;
