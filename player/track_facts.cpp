@@ -3,6 +3,7 @@
 #include "player/mpeg_audio_length.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +40,39 @@ void takeTags(const TagLib::Tag* tag, TrackFacts& facts)
     facts.album = oneLine(tag->album());
 }
 
+// Whether the file begins with an ID3v2 tag.
+bool startsWithId3v2(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f)
+        return false;
+    char magic[3] = {};
+    const bool tagged = std::fread(magic, 1, 3, f) == 3 && magic[0] == 'I' && magic[1] == 'D' && magic[2] == '3';
+    std::fclose(f);
+    return tagged;
+}
+
+// Whether the file's name ends in a format other than MPEG audio that
+// TagLib reads by its own header. TagLib searches a whole file named .mp3
+// (or of unknown type) for a frame when it holds none, which takes close to
+// a second on 50 MB, so such files are given to TagLib only when they hold
+// MPEG audio or begin with an ID3v2 tag.
+bool otherTaggedFormat(const std::string& path)
+{
+    static const char* const endings[] = {".flac", ".ogg", ".oga", ".opus", ".spx", ".m4a", ".mp4", ".wav",
+                                          ".aif", ".aiff", ".wma", ".ape", ".mpc", ".wv", ".tta"};
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ending = path.substr(dot);
+    for (char& c : ending)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : endings)
+        if (ending == known)
+            return true;
+    return false;
+}
+
 // Whether path names a regular file that can be opened for reading: TagLib
 // would wait forever on a FIFO.
 bool readableRegularFile(const std::string& path)
@@ -64,6 +98,8 @@ std::optional<TrackFacts> readTrackFacts(const std::string& path)
     const std::optional<MpegAudioLength> audio = mpegAudioLength(path);
     if (audio && audio->samples > 0)
         facts.length = audio->duration();
+    if (!audio && !startsWithId3v2(path) && !otherTaggedFormat(path))
+        return facts;
     // Tags through TagLib, read-only; its own length estimate is left out
     // (it guesses from the first frame of a variable-rate file).
     TagLib::FileStream stream(path.c_str(), true);

@@ -1,8 +1,9 @@
 // How exact and how fast each way of finding an MP3's length is, on a short
 // and a 10 MB variable-bit-rate file without a Xing header (lame -V 5 -t):
 // our frame-header walk (mpegAudioLength), the whole readTrackFacts,
-// TagLib's accurate read, and libmpg123's scan. The reference is the length
-// mpg123 decodes. Prints the median wall time of several runs, file cached.
+// TagLib's accurate read, and libmpg123's scan; and on 50 MB that are not
+// audio. The reference is the length mpg123 decodes. Prints the median wall
+// time of several runs, file cached.
 #include "player/mpeg_audio_length.h"
 #include "player/track_facts.h"
 #include "tests/support/mp3_maker.h"
@@ -114,6 +115,22 @@ int main()
     }
     measure("VBR -V 5 -t, 6.03 s", shortFile, dir + "/report.txt");
     measure("VBR -V 5 -t, 10 MB", big, dir + "/report.txt");
+    {
+        // 50 MB of pseudo-random bytes under an .mp3 name.
+        const std::string noise = dir + "/noise.mp3";
+        std::ofstream out(noise, std::ios::binary);
+        std::uint32_t state = 1;
+        std::string block(1 << 20, '\0');
+        for (int mb = 0; mb < 50; ++mb) {
+            for (char& c : block) {
+                state = state * 1664525u + 1013904223u;
+                c = char(state >> 24);
+            }
+            out << block;
+        }
+        out.close();
+        measure("not audio, 50 MB of random bytes", noise, dir + "/report.txt");
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -66,6 +66,12 @@ public:
             noise += char(state >> 24);
         }
         write("noise.mp3", noise);
+        // An ID3v2 tag in front of bytes that are no audio.
+        const std::string tagged = bytes("id3v2.mp3");
+        const std::size_t tagSize = 10 + ((std::size_t(tagged[6]) & 0x7F) << 21) +
+                                    ((std::size_t(tagged[7]) & 0x7F) << 14) + ((std::size_t(tagged[8]) & 0x7F) << 7) +
+                                    (std::size_t(tagged[9]) & 0x7F);
+        write("tagged-noise.mp3", tagged.substr(0, tagSize) + noise);
         std::filesystem::remove(wav);
     }
 

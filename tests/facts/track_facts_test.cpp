@@ -66,14 +66,22 @@ TEST(TrackFacts, TheVariableRateFileWithoutXingHeaderIsMeasuredWhole)
 
 TEST(TrackFacts, FilesThatAreNotAudioHaveNoLength)
 {
-    for (const char* file : {"text.mp3", "noise.mp3"}) {
-        SCOPED_TRACE(file);
-        ASSERT_FALSE(mp3::decodedSeconds(SampleTracks::path(file), SampleTracks::path("report.txt")))
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"text.mp3", ""},
+        {"noise.mp3", ""},
+        {"tagged-noise.mp3", "Quaverly Band \u2013 Morning Tone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_FALSE(mp3::decodedSeconds(SampleTracks::path(c.file), SampleTracks::path("report.txt")))
             << "mpg123 plays nothing of it either";
-        const std::optional<TrackFacts> facts = readTrackFacts(SampleTracks::path(file));
+        const std::optional<TrackFacts> facts = readTrackFacts(SampleTracks::path(c.file));
         ASSERT_TRUE(facts) << "the file is there";
         EXPECT_FALSE(facts->length);
-        EXPECT_EQ(tagName(*facts), "");
+        EXPECT_EQ(tagName(*facts), c.name);
     }
 }
 
