@@ -125,6 +125,7 @@ constexpr ULONG LM_INSERTITEM = 0x0161;
 constexpr ULONG LM_DELETEITEM = 0x0162;
 constexpr ULONG LM_SELECTITEM = 0x0164;
 constexpr ULONG LM_QUERYSELECTION = 0x0165;
+constexpr ULONG LM_SETITEMTEXT = 0x0166;    // mp1: index, mp2: text; the selection stays
 constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1: (index, buffer size), mp2: buffer
 constexpr ULONG LM_DELETEALL = 0x016E;
 constexpr SHORT LIT_END = -1;

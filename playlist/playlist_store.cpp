@@ -1,5 +1,7 @@
 #include "playlist/playlist_store.h"
 
+#include "playlist/shown_name.h"
+#include "playlist/tag_names.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 #include "shell/main_dialog.h"
@@ -25,7 +27,10 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
     if (result != AddResult::Added)
         return result;
     enablePlayableGroup(true);
-    insertItem(LIT_END, playlist.displayText(playlist.entryCount - 1));
+    const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
+    insertItem(LIT_END, shownName(added));
+    // Read even when a song name is stored: the tags show once it is cleared.
+    requestTagName(hwndList, added.fullPath());
     return result;
 }
 
@@ -41,7 +46,7 @@ void randomizeListWithSeed(std::uint32_t seed)
         swapEntries(a, b);
     WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
     for (int i = 0; i < playlist.entryCount; ++i)
-        insertItem(LIT_END, playlist.displayText(i));
+        insertItem(LIT_END, shownName(playlist.entry(i)));
 }
 
 void randomizeList()

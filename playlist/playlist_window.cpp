@@ -5,6 +5,7 @@
 #include "playlist/playlist_drop.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_store.h"
+#include "playlist/tag_names.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 #include "shell/main_dialog.h"
@@ -91,6 +92,9 @@ MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_CONTEXTMENU:
         return showContextMenu(hwnd, mp1, mp2);
+    case WM_TRACKFACTSREAD:
+        showTagNames(hwnd);
+        return 0;
     case WM_CHAR:
         // Delete removes the selected entry as Remove does.
         if (isDeleteKeyDown(mp1, mp2)) {

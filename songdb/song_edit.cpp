@@ -40,7 +40,8 @@ SongEditTarget songEditTargetAt(int index)
     if (index < 0 || index >= playlist.entryCount)
         return {};
     const auto slot = std::size_t(index);
-    return {index, playlist.fileName[slot], playlist.songName[slot]};
+    return {index, playlist.fileName[slot], playlist.songName[slot],
+            playlist.directory[slot] + playlist.fileName[slot]};
 }
 
 SongEdit storeSongName(const SongEditTarget& target, const std::string& newName,

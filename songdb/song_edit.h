@@ -24,6 +24,7 @@ struct SongEditTarget {
     int index = -1;          // -1: no entry
     std::string fileName;
     std::string songName;
+    std::string fullPath;    // the file whose tags the editor may offer a name from
 };
 
 // The entry at index as it is now; a target with index -1 when none is there.

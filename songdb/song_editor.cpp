@@ -3,6 +3,7 @@
 #include "platform/crt/replace_file.h"
 #include "platform/doscalls.h"
 #include "playlist/playlist.h"
+#include "playlist/shown_name.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 #include "shell/main_dialog.h"
@@ -18,6 +19,18 @@ namespace {
 // and is queried whole into 100 bytes: what the user sees is what Ok stores.
 constexpr USHORT SONG_FIELD_LIMIT = 99;
 constexpr LONG SONG_TEXT_BUFFER = 100;
+
+// The text cut to what the field holds, at a character boundary of UTF-8.
+std::string fieldText(std::string text)
+{
+    if (text.size() > SONG_FIELD_LIMIT) {
+        std::size_t end = SONG_FIELD_LIMIT;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
+    return text;
+}
 
 // The working state of one open song editor.
 struct SongEditor {
@@ -47,6 +60,10 @@ void initialise(HWND dialog, SongEditor& editor)
         editor.filling = true;
         WinSetDlgItemText(dialog, ID_SONGDLG_ENTRY, songName.c_str());
         editor.filling = false;
+    } else if (std::string offer = fieldText(cachedTagName(editor.target.fullPath)); !offer.empty()) {
+        // The tags' name is offered as if typed: Ok stores it, Cancel does
+        // not, and the text above still says the database has none.
+        WinSetDlgItemText(dialog, ID_SONGDLG_ENTRY, offer.c_str());
     }
 }
 
@@ -63,7 +80,7 @@ void fieldChanged(HWND dialog, SongEditor& editor)
 // The list item follows its entry; the new item is not selected.
 void showNewName(int index)
 {
-    const std::string text = playlist.displayText(index);
+    const std::string text = shownName(playlist.entry(index));
     WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
     WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
                       MPFROMP(text.c_str()));

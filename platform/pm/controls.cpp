@@ -337,6 +337,15 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         list->clear();
         --list->programChanges;
         return TRUE;
+    case LM_SETITEMTEXT: {
+        const int index = SHORT(SHORT1FROMMP(mp1));
+        if (index < 0 || index >= count || !mp2)
+            return FALSE;
+        ++list->programChanges;
+        list->item(index)->setText(QString::fromLocal8Bit(PVOIDFROMMP<const char>(mp2)));
+        --list->programChanges;
+        return TRUE;
+    }
     case LM_SELECTITEM: {
         int index = SHORT(SHORT1FROMMP(mp1));
         if (index < 0 || index >= count)

@@ -1,0 +1,32 @@
+// What a track's file tells about it: the title, artist and album from its
+// tags, and its playing time. Reading takes a few milliseconds (a 10 MB file
+// is walked frame by frame), so the program reads through the background
+// reader (track_facts_reader.h), never on the main thread.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct TrackFacts {
+    std::string title;   // UTF-8, on one line; empty when the file has none
+    std::string artist;
+    std::string album;
+    std::optional<std::chrono::milliseconds> length;  // nothing when not known
+
+    bool operator==(const TrackFacts&) const = default;
+};
+
+// Reads the facts of the file at path (its bytes as they stand). Nothing
+// when the file cannot be opened or is not a regular file; a file that holds
+// no tags or no MPEG audio gives empty texts or an unknown length. Never
+// blocks on a FIFO or device.
+std::optional<TrackFacts> readTrackFacts(const std::string& path);
+
+// The name a track's tags give it: "Artist – Title" (an en dash between
+// spaces), the title alone when there is no artist, empty without a title.
+std::string tagName(const TrackFacts& facts);
+
+// A playing time as the program shows it: "m:ss", or "h:mm:ss" from an hour
+// on; seconds are cut, not rounded, so a shown time never runs ahead.
+std::string formatDuration(std::chrono::milliseconds time);
