@@ -5,6 +5,7 @@
 
 #include "player/media_state.h"
 
+#include <cstdint>
 #include <string>
 
 class EntryRefusals;
@@ -26,10 +27,15 @@ void mediaStop();
 void mediaNext();
 void mediaPrevious();
 
-// Adds the file a local file URL names as a drop does, selects it and plays
-// it as Play file does. Returns an empty text on success, else why nothing
-// was added (what the playlist refused is also noted in refusals).
-std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals);
+// Adds the file a local file URL names as a drop does and selects it; the
+// caller then plays it with mediaPlayEntry. Returns an empty text and sets
+// entryId on success, else why nothing was added (what the playlist refused
+// is also noted in refusals, for the user).
+std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::uint64_t& entryId);
+
+// Plays the entry with this id as Play file does; nothing when it has been
+// removed since.
+void mediaPlayEntry(std::uint64_t entryId);
 
 // Brings the main dialog to the front.
 void mediaRaise();

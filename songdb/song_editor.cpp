@@ -4,7 +4,7 @@
 #include "platform/doscalls.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
-#include "shell/main_dialog.h"
+#include "playlist/playlist_window.h"
 #include "songdb/song_edit.h"
 
 #include <map>
@@ -63,8 +63,8 @@ void fieldChanged(HWND dialog, SongEditor& editor)
 void showNewName(int index)
 {
     const std::string text = playlist.displayText(index);
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
+    WinSendMsg(hwndList, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
+    WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
                       MPFROMP(text.c_str()));
 }
 

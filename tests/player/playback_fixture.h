@@ -129,8 +129,6 @@ protected:
     {
         endAllPlaying();
         DosStopAllSessions();
-        playback.singlePlaying = 0;
-        playback.playAllRunning = 0;
         playback.stopRequested = 0;
         playback.playAllIndex = 0;
         MainDialogTest::TearDown();
@@ -156,6 +154,7 @@ protected:
     static bool transportEnabled() { return enabled(ID_NEXT) && enabled(ID_PREV) && enabled(ID_STOP); }
     static bool transportDisabled() { return !enabled(ID_NEXT) && !enabled(ID_PREV) && !enabled(ID_STOP); }
     static std::string status() { return text(ID_STATUS); }
+    static PlayMode mode() { return transportState().mode; }
 
     std::vector<Event> events() const
     {
@@ -255,7 +254,8 @@ protected:
     static bool workerEnded()
     {
         TID tid = playback.workerThreadId;
-        return playback.playAllRunning == 0 && DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
+        return transportState().mode != PlayMode::PlayAll &&
+               DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
     }
 
     std::string musicDir = dir.file("music");
