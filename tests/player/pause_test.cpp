@@ -27,7 +27,8 @@ protected:
         const std::string playing = status();
         const pid_t group = groupOf(name);
         ASSERT_GT(group, 0);
-        ASSERT_TRUE(pauseTrack());
+        ASSERT_TRUE(pauseTrack()) << "mode " << int(mode()) << " session " << transportState().session
+                                  << " current " << playback.sessionId;
         EXPECT_TRUE(transportState().paused);
         EXPECT_TRUE(waitFor([&] { return proctest::sessionStopped(group, 2); })) << proctest::sessionStates(group);
         EXPECT_EQ(status(), "Paused: " + playing);

@@ -220,9 +220,14 @@ protected:
             if (e.kind == "start")
                 starts.push_back(e);
         const Event& start = starts[startsSeen++];
+        // A play-all's player counts as running once the worker's notice of
+        // its start has been taken, as a desktop sees it (Playing).
         waitFor([&] {
             const pid_t group = ::getpgid(start.pid);
-            return group < 0 || ULONG(group) == playback.sessionPid;  // gone, or current
+            if (group < 0)
+                return true;  // gone
+            return ULONG(group) == playback.sessionPid &&
+                   (mode() != PlayMode::PlayAll || transportState().playerRuns());
         });
         return start.name;
     }
