@@ -2,6 +2,7 @@
 // a burst of OpenUri calls that the full playlist refuses is answered at
 // once, call by call, and told to the user in one box, never in boxes
 // stacked over each other.
+#include "player/transport.h"
 #include "playlist/playlist_store.h"
 #include "resources/app_identity.h"
 #include "resources/texts.h"
@@ -172,6 +173,53 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
     });
     EXPECT_EQ(boxes.shown(), 2u);
     EXPECT_EQ(boxes.mostAtOnce(), 1);
+    ::alarm(0);
+}
+
+// Play through the bus with a player that cannot run: the caller has its
+// answer before the box, and the box is shown once.
+TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
+{
+    ::alarm(60);
+    PrivateBus bus;
+    if (!bus.up())
+        GTEST_SKIP() << "no dbus-daemon";
+    writeFile("a.mp3", "");
+    {
+        std::lock_guard guard(settingsLock());
+        settings.playerPath = dir.file("no such player");
+    }
+    Boxes boxes(300);
+    withMainDialog([&] {
+        QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
+                                                               "play-client");
+        ASSERT_TRUE(gui::waitUntil([&] {
+            return client.interface()->isServiceRegistered(QUAVERLY_MPRIS_BUS_NAME).value();
+        }));
+        QDBusMessage call = QDBusMessage::createMethodCall(QUAVERLY_MPRIS_BUS_NAME, "/org/mpris/MediaPlayer2",
+                                                           "org.mpris.MediaPlayer2.Player", "OpenUri");
+        call << QString::fromStdString("file://" + dir.file("a.mp3"));
+        size_t boxesAtAnswer = 99;
+        bool answered = false;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 answerMs = -1;
+        auto* watcher = new QDBusPendingCallWatcher(client.asyncCall(call));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
+            answerMs = clock.elapsed();
+            boxesAtAnswer = boxes.shown();
+            answered = !w->isError();
+            w->deleteLater();
+        });
+        ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 10000));
+        gui::pump(300);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(boxesAtAnswer, 0u);
+        EXPECT_LE(answerMs, 100);
+        EXPECT_EQ(boxes.shown(), 1u);
+        EXPECT_EQ(boxes.text(0), "The player \"" + dir.file("no such player") + "\" was not found, rc=2");
+        EXPECT_EQ(transportState().mode, PlayMode::Idle);
+    });
     ::alarm(0);
 }
 
