@@ -18,17 +18,13 @@ bool dialogOpen()
     return hwndMain != NULLHANDLE && WinIsWindow(NULLHANDLE, hwndMain);
 }
 
-// The button's own state, not its dialog's: a button stays usable from the
-// desktop while a child dialog (Settings..., Edit) keeps the dialog disabled.
-bool buttonEnabled(ULONG id)
+// Runs the button's command as a click does, when the record says the button
+// can act; the dialog's own enabled state does not count, so the command
+// stays usable from the desktop while a child dialog (Settings..., Edit)
+// keeps the dialog disabled.
+void pressIf(bool can, ULONG id)
 {
-    const HWND button = WinWindowFromID(hwndMain, id);
-    return button != NULLHANDLE && !(WinQueryWindowULong(button, QWL_STYLE) & WS_DISABLED);
-}
-
-void pressIfEnabled(ULONG id)
-{
-    if (dialogOpen() && buttonEnabled(id))
+    if (dialogOpen() && can)
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0);
 }
 
@@ -66,9 +62,9 @@ void mediaPlayPause()
         mediaPause();
 }
 
-void mediaStop() { pressIfEnabled(ID_STOP); }
-void mediaNext() { pressIfEnabled(ID_NEXT); }
-void mediaPrevious() { pressIfEnabled(ID_PREV); }
+void mediaStop() { pressIf(transportState().canStop(), ID_STOP); }
+void mediaNext() { pressIf(transportState().canSkip(), ID_NEXT); }
+void mediaPrevious() { pressIf(transportState().canSkip(), ID_PREV); }
 
 std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::uint64_t& entryId)
 {

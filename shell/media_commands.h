@@ -10,9 +10,8 @@
 
 class EntryRefusals;
 
-// The state as the main dialog shows it: Playing while Stop is enabled,
-// Paused while the current session is paused, Next and Prev as their
-// buttons, Play while the list has entries.
+// The state the media controls show, drawn from the transport record and
+// the number of entries (mediaStateOf).
 MediaState currentMediaState();
 
 // Resumes a paused track; otherwise, when nothing plays and the list has
@@ -22,7 +21,8 @@ void mediaPlay();
 void mediaPause();
 // Pauses what plays, resumes what is paused, plays when stopped.
 void mediaPlayPause();
-// As the Stop, Next and Prev buttons, and only while the button is enabled.
+// As the Stop, Next and Prev buttons, and only while the record says the
+// button can act.
 void mediaStop();
 void mediaNext();
 void mediaPrevious();
