@@ -4,9 +4,24 @@
 
 std::optional<NowPlaying> MediaState::currentTrack() const
 {
-    if (status == PlaybackStatus::Stopped || track.index < 0)
+    if (track.index < 0)
         return std::nullopt;
     return track;
+}
+
+MediaState mediaStateOf(const TransportState& transport, int entryCount)
+{
+    MediaState state;
+    if (transport.paused)
+        state.status = PlaybackStatus::Paused;
+    else if (transport.canPause())
+        state.status = PlaybackStatus::Playing;
+    state.canGoNext = transport.canSkip();
+    state.canGoPrevious = transport.canSkip();
+    state.canPlay = entryCount > 0;
+    if (transport.mode != PlayMode::Idle)
+        state.track = transport.track;
+    return state;
 }
 
 const char* playbackStatusName(PlaybackStatus status)
@@ -19,9 +34,9 @@ const char* playbackStatusName(PlaybackStatus status)
     return "Stopped";
 }
 
-std::string trackObjectPath(int index)
+std::string trackObjectPath(std::uint64_t entryId)
 {
-    return "/io/github/quaverly/Quaverly/Track/" + std::to_string(index);
+    return "/io/github/quaverly/Quaverly/Track/" + std::to_string(entryId);
 }
 
 std::string trackTitle(const NowPlaying& track)

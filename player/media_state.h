@@ -3,21 +3,15 @@
 // from a path's bytes, and which properties differ between two states.
 #pragma once
 
+#include "player/transport.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class PlaybackStatus { Stopped, Playing, Paused };
-
-// The track whose playing text was shown last, as it was when it started.
-struct NowPlaying {
-    int index = -1;  // -1: no track
-    std::string fileName;
-    std::string songName;
-    std::string fullPath;
-    bool operator==(const NowPlaying&) const = default;
-};
 
 struct MediaState {
     PlaybackStatus status = PlaybackStatus::Stopped;
@@ -26,9 +20,10 @@ struct MediaState {
     bool canPlay = false;
     NowPlaying track;
 
-    // A track can be paused (or resumed) while one plays or is paused.
+    // A track can be paused (or resumed) while its player runs.
     bool canPause() const { return status != PlaybackStatus::Stopped; }
-    // The track the metadata describes: none while stopped.
+    // The track the metadata describes: the one announced last while a play
+    // is under way (also in the pause between two tracks); none while idle.
     std::optional<NowPlaying> currentTrack() const;
     bool operator==(const MediaState&) const = default;
 };
@@ -36,8 +31,13 @@ struct MediaState {
 // "Playing", "Paused" or "Stopped".
 const char* playbackStatusName(PlaybackStatus status);
 
-// A D-Bus object path naming the entry: "/io/github/quaverly/Quaverly/Track/N".
-std::string trackObjectPath(int index);
+// The D-Bus object path naming the entry with this id (PlaylistEntry::id):
+// "/io/github/quaverly/Quaverly/Track/N".
+std::string trackObjectPath(std::uint64_t entryId);
+
+// The state the media controls show for a transport state and the number
+// of entries in the list.
+MediaState mediaStateOf(const TransportState& transport, int entryCount);
 
 // The song name, or the file name when the entry has none.
 std::string trackTitle(const NowPlaying& track);

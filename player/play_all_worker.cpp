@@ -4,62 +4,33 @@
 // Play file, closing) comes with the platform's thread end, which makes
 // every wait of the worker return at once: after each blocking call the
 // worker looks at the request first and ends without another step.
+//
+// The worker changes no state the views show: it tells the main thread
+// through synchronous notices to the transport window (track announced,
+// player started, player ended, list over), and the main thread changes the
+// transport record. A single play's watcher does the same for one session.
 #include "player/playback.h"
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "player/error_box.h"
 #include "player/player_command.h"
-#include "player/player_errors.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
 #include "playlist/playlist.h"
-#include "resources/texts.h"
-#include "shell/main_dialog.h"
-#include "shell/settings.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr ULONG PAUSE_AFTER_TRACK_MS = 1000;
 
-struct SessionEnd {
-    APIRET rc = NO_ERROR;  // of the queue read; the rest is valid only when 0
-    USHORT exitStatus = 0;
-};
-
-// Blocks on the termination queue until the notice of this session's end
-// arrives. Notices of other sessions (a single play, or the session of a
-// worker that was ended) are taken off and passed over.
-SessionEnd waitForSessionEnd(ULONG session)
+void notify(ULONG msg, ULONG value)
 {
-    for (;;) {
-        REQUESTDATA request{};
-        ULONG length = 0;
-        void* data = nullptr;
-        BYTE priority = 0;
-        SessionEnd end;
-        end.rc = DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_WAIT,
-                              &priority, 0);
-        if (end.rc != NO_ERROR)
-            return end;
-        SESSIONENDNOTICE notice{};  // id 0 names no session
-        if (data && length >= sizeof notice)
-            std::memcpy(&notice, data, sizeof notice);
-        DosFreeMem(data);
-        if (notice.idSession == USHORT(session)) {
-            end.exitStatus = notice.usResult;
-            return end;
-        }
-    }
+    WinSendMsg(transportWindow(), msg, MPFROMLONG(value), 0);
 }
 
-// After a stop request: the buttons and the status line are Stop's to set.
+// After a stop request: the one who asked sets the record.
 [[noreturn]] void endOnStopRequest()
 {
-    playback.singlePlaying = 0;
-    playback.playAllRunning = 0;
     DosExit(EXIT_THREAD, 0);
 }
 
@@ -67,9 +38,7 @@ SessionEnd waitForSessionEnd(ULONG session)
 // ended before the box, so a Stop meanwhile never waits for the user.
 void endOnFailure(const std::string& text, ULONG code)
 {
-    enableTransportGroup(false);
-    setStatusText(IDLE_STATUS_TEXT);
-    playback.playAllRunning = 0;
+    notify(WM_PLAYALLENDED, 0);
     showErrorBox(text, code);
 }
 
@@ -77,8 +46,8 @@ void endOnFailure(const std::string& text, ULONG code)
 
 void playAllWorker(ULONG)
 {
-    // Play list has cleared the stop request and set the index and the
-    // running flag before it created this thread.
+    // Play list has cleared the stop request and set the index before it
+    // created this thread.
     const std::int32_t count = entryCountSnapshot();
     for (;;) {
         std::int32_t index = playback.playAllIndex;
@@ -94,20 +63,17 @@ void playAllWorker(ULONG)
         std::optional<PlaylistEntry> entry = entrySnapshot(index);
         if (!entry)
             break;
-        const Settings player = playerSettingsSnapshot();
+        const PlayerSettings player = currentPlayerSettings();
         if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
             endOnFailure(playerMissingText(player.playerPath, rc), rc);
             return;
         }
 
-        WinSendMsg(hwndMain, WM_TRACKSTARTED, MPFROMSHORT(USHORT(index)), 0);
+        notify(WM_TRACKSTARTED, USHORT(index));
         if (playback.stopRequested == 1)
             endOnStopRequest();
-        if (!WinIsWindow(NULLHANDLE, hwndMain)) {
-            // The main dialog has closed: Quaverly is ending, nothing more starts.
-            playback.playAllRunning = 0;
-            return;
-        }
+        if (!WinIsWindow(NULLHANDLE, transportWindow()))
+            return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
         playback.skipRequested = 0;
         const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
@@ -125,6 +91,8 @@ void playAllWorker(ULONG)
         // stopped the previous session instead of this one.
         if (playback.skipRequested == 1)
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
+        else
+            notify(WM_PLAYERSTARTED, start.sessionId);
 
         const SessionEnd end = waitForSessionEnd(start.sessionId);
         if (playback.stopRequested == 1)
@@ -134,6 +102,9 @@ void playAllWorker(ULONG)
             endOnFailure("DosReadQueue error, rc=", end.rc);
             return;
         }
+        notify(WM_PLAYERENDED, start.sessionId);
+        if (playback.stopRequested == 1)
+            endOnStopRequest();
         if (playerCouldNotRun(end.exitStatus)) {
             endOnFailure(playerNotRunText(player.playerPath), end.exitStatus);
             return;
@@ -143,10 +114,17 @@ void playAllWorker(ULONG)
         if (playback.stopRequested == 1)
             endOnStopRequest();
         DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);  // over already: no change
-        playback.singlePlaying = 0;
         ++playback.playAllIndex;
     }
-    // The end of the list: the last playing text stays.
-    enableTransportGroup(false);
-    playback.playAllRunning = 0;
+    // The end of the list: nothing plays any more.
+    notify(WM_PLAYALLENDED, 0);
+}
+
+void singlePlayWatcher(ULONG session)
+{
+    // Ended by the thread end (Stop, a new play, closing), the wait takes no
+    // notice and nothing is sent.
+    const SessionEnd end = waitForSessionEnd(session);
+    if (end.rc == NO_ERROR)
+        notify(WM_PLAYERENDED, session);
 }

@@ -1,42 +1,59 @@
 // The transport commands on the main thread: Play list, Stop, Next, Prev,
-// Play this file, Stop playing, and the worker's track notice.
+// Play this file, Stop playing, pause and resume, and the notices of the
+// worker and of a single play's watcher.
 #include "player/playback.h"
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "player/error_box.h"
 #include "player/player_command.h"
-#include "player/player_errors.h"
-#include "player/now_playing.h"
 #include "player/player_program.h"
-#include "player/session_launcher.h"
-#include "player/track_pause.h"
+#include "player/player_session.h"
 #include "playlist/playlist.h"
-#include "resources/resource_ids.h"
-#include "resources/texts.h"
-#include "shell/main_dialog.h"
-#include "shell/settings.h"
+
+#include <atomic>
 
 namespace {
 
 constexpr ULONG WORKER_STACK_SIZE = 0x8000;
+constexpr ULONG WATCHER_STACK_SIZE = 0x8000;
 
-// Stopping a session that has ended already changes nothing. A paused
-// session is continued by the stop itself, so it can act on its SIGTERM.
+// Written by the main thread when its dialog opens; read by the worker.
+std::atomic<HWND> g_window{NULLHANDLE};
+
+NowPlaying trackOf(int index)
+{
+    NowPlaying track;
+    if (std::optional<PlaylistEntry> entry = entrySnapshot(index)) {
+        track.index = index;
+        track.entryId = entry->id;
+        track.fileName = entry->fileName;
+        track.songName = entry->songName;
+        track.fullPath = entry->fullPath();
+    }
+    return track;
+}
+
+void becomeIdle(TransportState& s)
+{
+    s = TransportState{};
+}
+
+// Stops the current session, which ends its player: no player runs from
+// here on, so no pause can be taken. Stopping a session that has ended
+// already changes nothing; a held player is continued by the stop itself,
+// so it can act on its SIGTERM.
 void stopCurrentSession()
 {
-    forgetPause();
+    changeTransport([](TransportState& s) {
+        s.session = 0;
+        s.paused = false;
+    });
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
 }
 
-void enableStopButton(bool enable)
-{
-    WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), enable ? TRUE : FALSE);
-}
-
-// Takes the end notices nobody waits for off the termination queue: those
-// of single plays, and of a worker's sessions after the worker. Only while
-// no worker runs, so no notice a worker waits for is taken.
+// Takes the end notices nobody waits for off the termination queue. Only
+// while no worker or watcher runs, so no notice one of them waits for is taken.
 void releaseUnreadNotices()
 {
     if (playback.queueHandle == 0)
@@ -50,7 +67,64 @@ void releaseUnreadNotices()
         DosFreeMem(data);
 }
 
+void endThread(TID& tid)
+{
+    if (tid != 0)
+        DosKillThread(tid);
+    tid = 0;
+}
+
 }  // namespace
+
+void setTransportWindow(HWND window)
+{
+    g_window = window;
+}
+
+HWND transportWindow()
+{
+    return g_window;
+}
+
+bool isTransportNotice(ULONG msg)
+{
+    return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
+           msg == WM_PLAYALLENDED;
+}
+
+MRESULT transportNotice(ULONG msg, MPARAM mp1)
+{
+    const ULONG session = LONGFROMMP(mp1);
+    switch (msg) {
+    case WM_TRACKSTARTED: return onTrackStarted(SHORT1FROMMP(mp1));
+    case WM_PLAYERSTARTED:
+        changeTransport([session](TransportState& s) {
+            if (s.mode == PlayMode::PlayAll)
+                s.session = session;
+        });
+        break;
+    case WM_PLAYERENDED:
+        // A notice of a session that is no longer the current one (stopped,
+        // or replaced since) changes nothing.
+        changeTransport([session](TransportState& s) {
+            if (s.session != session)
+                return;
+            if (s.mode == PlayMode::Single)
+                becomeIdle(s);  // as Stop playing leaves it
+            s.session = 0;
+            s.paused = false;
+        });
+        break;
+    case WM_PLAYALLENDED:
+        changeTransport([](TransportState& s) {
+            if (s.mode == PlayMode::PlayAll)
+                becomeIdle(s);
+        });
+        break;
+    default: break;
+    }
+    return 0;
+}
 
 void endAllPlaying()
 {
@@ -58,61 +132,57 @@ void endAllPlaying()
     // end, looks at it and ends without another step. Once the end returns,
     // the session it started last is the current session.
     playback.stopRequested = 1;
-    if (playback.workerThreadId != 0)
-        DosKillThread(playback.workerThreadId);
-    playback.playAllRunning = 0;
-    playback.singlePlaying = 0;
+    endThread(playback.workerThreadId);
+    endThread(playback.watcherThreadId);
     stopCurrentSession();
     releaseUnreadNotices();
+    changeTransport(becomeIdle);
 }
 
 void playList()
 {
     endAllPlaying();
-    // The worker's flags are set before it exists, so a Stop that comes
-    // before its first step still finds it running and is not lost.
+    // The hand-over is set before the worker exists, so a Stop that comes
+    // before its first step still finds it and is not lost.
     playback.stopRequested = 0;
     playback.playAllIndex = 0;
-    playback.playAllRunning = 1;
     const APIRET rc = DosCreateThread(&playback.workerThreadId, playAllWorker, 0,
                                       CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
     if (rc != NO_ERROR) {
-        playback.playAllRunning = 0;
-        enableTransportGroup(false);
-        setStatusText(IDLE_STATUS_TEXT);
+        playback.workerThreadId = 0;
         showErrorBox("DosCreateThread, rc=", rc);
         return;
     }
-    // The worker reaches the buttons only through this thread, so its own
-    // disabling at the end of an empty list always comes after this.
-    enableTransportGroup(true);
+    // The worker's notices reach the record only through this thread, so
+    // its own end at an empty list always comes after this.
+    changeTransport([](TransportState& s) {
+        becomeIdle(s);
+        s.mode = PlayMode::PlayAll;
+    });
 }
 
 void stopPlayback()
 {
-    if (playback.playAllRunning == 1) {
-        // The worker ends at once wherever it waits (a track, the pause, its
-        // notice to this thread), then its player is stopped: Stop holds
-        // this thread only until the player has ended.
-        endAllPlaying();
-        enableTransportGroup(false);
-    } else {
-        stopCurrentSession();
-        playback.singlePlaying = 0;
-        playback.playAllRunning = 0;
-        enableStopButton(false);
-    }
-    setStatusText(IDLE_STATUS_TEXT);
+    // The worker ends at once wherever it waits (a track, the pause, its
+    // notice to this thread), then its player is stopped: Stop holds this
+    // thread only until the player has ended.
+    if (transportState().mode == PlayMode::PlayAll)
+        changeTransport([](TransportState& s) { s.mode = PlayMode::Stopping; });
+    endAllPlaying();
 }
 
 void nextTrack()
 {
+    if (transportState().mode != PlayMode::PlayAll)
+        return;
     playback.skipRequested = 1;
     stopCurrentSession();
 }
 
 void previousTrack()
 {
+    if (transportState().mode != PlayMode::PlayAll)
+        return;
     // The worker adds 1 after the track, so taking 2 off plays the previous
     // entry next; at 0 nothing is taken off and Prev acts as Next.
     std::int32_t index = playback.playAllIndex;
@@ -121,9 +191,8 @@ void previousTrack()
     nextTrack();
 }
 
-void playSelectedFile()
+void playSelectedFile(int selected)
 {
-    const int selected = querySelection();
     if (selected == -1)
         return;
     playlist.selectedIndex = selected;
@@ -131,47 +200,76 @@ void playSelectedFile()
     // One player at a time: a play-all or another file ends here, so Next
     // and Prev have nothing left to act on.
     endAllPlaying();
-    enableTransportGroup(false);
 
-    std::optional<PlaylistEntry> entry = entrySnapshot(selected);
-    if (!entry) {
-        setStatusText(IDLE_STATUS_TEXT);
+    const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
+    if (!entry)
         return;
-    }
+    const NowPlaying track = trackOf(selected);
     // A player that cannot run is reported, and nothing plays.
-    const Settings player = playerSettingsSnapshot();
+    const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
-        setStatusText(IDLE_STATUS_TEXT);
         showErrorBox(playerMissingText(player.playerPath, rc), rc);
         return;
     }
-    if (startPlayerSession(buildPlayerCommand(player, *entry)).rc != NO_ERROR) {
-        setStatusText(IDLE_STATUS_TEXT);
+    const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
+    if (start.rc != NO_ERROR) {
+        showErrorBox("DosStartSession error, rc=", start.rc);
         return;
     }
-    setStatusText(playingText(selected).c_str());
-    noteTrackStarted(selected);
-    playback.singlePlaying = 1;
-    playback.playAllRunning = 0;
-    enableStopButton(true);
+    changeTransport([&](TransportState& s) {
+        s.mode = PlayMode::Single;
+        s.track = track;
+        s.session = start.sessionId;
+        s.paused = false;
+    });
+    // The watcher tells this thread when the file ends by itself. Without
+    // one the file still plays; only its end goes unnoticed until Stop.
+    if (DosCreateThread(&playback.watcherThreadId, singlePlayWatcher, start.sessionId,
+                        CREATE_READY | STACK_SPARSE, WATCHER_STACK_SIZE) != NO_ERROR)
+        playback.watcherThreadId = 0;
 }
 
 void stopSelectedFile()
 {
-    if (playback.singlePlaying != 1)
+    if (transportState().mode != PlayMode::Single)
         return;
-    stopCurrentSession();
-    setStatusText(IDLE_STATUS_TEXT);
-    playback.singlePlaying = 0;
-    enableStopButton(false);
+    endAllPlaying();
+}
+
+bool pauseTrack()
+{
+    const TransportState& state = transportState();
+    if (state.paused)
+        return true;
+    if (!state.canPause() || DosPauseSession(state.session) != NO_ERROR)
+        return false;
+    changeTransport([](TransportState& s) { s.paused = true; });
+    return true;
+}
+
+bool resumeTrack()
+{
+    const TransportState& state = transportState();
+    if (!state.paused)
+        return false;
+    // A session ended from outside while held has nothing to continue;
+    // either way the track no longer counts as paused.
+    DosResumeSession(state.session);
+    changeTransport([](TransportState& s) { s.paused = false; });
+    return true;
 }
 
 MRESULT onTrackStarted(int index)
 {
     DosBeep(500, 100);
-    const std::string text = playingText(index);
-    if (!text.empty())
-        setStatusText(text.c_str());
-    noteTrackStarted(index);
+    const NowPlaying track = trackOf(index);
+    changeTransport([&](TransportState& s) {
+        if (s.mode != PlayMode::PlayAll)
+            return;
+        if (track.index >= 0)
+            s.track = track;
+        s.session = 0;  // its player is about to start
+        s.paused = false;
+    });
     return 0;
 }

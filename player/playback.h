@@ -1,35 +1,55 @@
 // Everything that plays: the selected file alone, the whole list on the
-// play-all worker, Next, Prev and Stop. One player plays at a time: starting
-// either kind of play first ends what plays, worker and session alike.
+// play-all worker, Next, Prev, Stop and the pause. One player plays at a
+// time: starting either kind of play first ends what plays, worker and
+// session alike. Every command runs on the main thread and changes the
+// transport record (player/transport.h), whose views show the result.
 #pragma once
 
 #include "platform/os2def.h"
-#include "player/playback_state.h"
+#include "player/transport.h"
 
-#include <string>
+// The notices the play-all worker and a single play's watcher send to the
+// transport window; the window's procedure hands them to transportNotice.
+inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entry index
+inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
+inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended
+inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
 
-// The message the worker sends the main dialog before each track; the low
-// 16 bits of the first parameter carry the entry index.
-inline constexpr ULONG WM_TRACKSTARTED = 0x1000;  // WM_USER + 0
+// The window whose thread (the main thread) is sent the notices; the shell
+// gives its main dialog when it opens.
+void setTransportWindow(HWND window);
+HWND transportWindow();  // any thread
 
-// The main dialog's and the playlist window's commands; main thread.
+// Whether msg is one of the notices above.
+bool isTransportNotice(ULONG msg);
+// Handles a notice on the main thread; answers 0.
+MRESULT transportNotice(ULONG msg, MPARAM mp1);
+
+// The commands. playSelectedFile plays the entry at index, the list's
+// selection (-1: none, nothing happens).
 void playList();
 void stopPlayback();
 void nextTrack();
 void previousTrack();
-void playSelectedFile();
+void playSelectedFile(int index);
 void stopSelectedFile();
 
-// Ends whatever plays: the play-all worker where it stands, and the current
-// session. Leaves the buttons and the status line as they are.
+// Holds the running player where it stands; false when nothing runs that
+// could be held (idle, the pause between tracks, a track being started or
+// stopped). Pausing a paused track changes nothing and answers true.
+bool pauseTrack();
+// Lets the held player go on; false when nothing was paused.
+bool resumeTrack();
+
+// Ends whatever plays: the play-all worker where it stands, a single play's
+// watcher, and the current session. The record goes back to idle.
 void endAllPlaying();
 
-// WM_TRACKSTARTED: beeps and shows the playing text of the entry; answers 0.
+// WM_TRACKSTARTED: beeps and shows the playing text of the entry.
 MRESULT onTrackStarted(int index);
 
 // The play-all worker's thread procedure; the parameter is not used.
 void playAllWorker(ULONG);
-
-// The status text for entry index: "Playing \"FILE\" (SONG)..." or
-// "Playing \"FILE\"..."; empty when no entry is there. Main thread.
-std::string playingText(int index);
+// A single play's watcher: waits for the end of the session given as the
+// parameter and tells the transport window.
+void singlePlayWatcher(ULONG session);

@@ -1,5 +1,22 @@
 #include "player/player_command.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<PlayerSettings (*)()> g_settingsSource{nullptr};
+}  // namespace
+
+void setPlayerSettingsSource(PlayerSettings (*source)())
+{
+    g_settingsSource = source;
+}
+
+PlayerSettings currentPlayerSettings()
+{
+    PlayerSettings (*source)() = g_settingsSource;
+    return source ? source() : PlayerSettings{};
+}
+
 std::string quoteShellWord(const std::string& text)
 {
     std::string word;
@@ -22,7 +39,7 @@ std::string trackArgument(const std::string& fullPath)
     return fullPath;
 }
 
-std::string buildPlayerCommand(const Settings& settings, const PlaylistEntry& entry)
+std::string buildPlayerCommand(const PlayerSettings& settings, const PlaylistEntry& entry)
 {
     return settings.playerPath + ' ' + settings.playerParams + ' ' +
            quoteShellWord(trackArgument(entry.fullPath()));

@@ -1,6 +1,7 @@
 #include "player/player_program.h"
 
 #include "platform/doscalls.h"
+#include "resources/texts.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -52,4 +53,23 @@ APIRET checkPlayerProgram(const std::string& playerPath, const char* searchPath)
 APIRET checkPlayerProgram(const std::string& playerPath)
 {
     return checkPlayerProgram(playerPath, std::getenv("PATH"));
+}
+
+std::string playerMissingText(const std::string& playerPath, APIRET rc)
+{
+    return fillIn(localText(rc == ERROR_ACCESS_DENIED
+                                ? QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" is not executable, rc=")
+                                : QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" was not found, rc=")),
+                  {playerPath});
+}
+
+bool playerCouldNotRun(USHORT exitStatus)
+{
+    return exitStatus == 126 || exitStatus == 127;
+}
+
+std::string playerNotRunText(const std::string& playerPath)
+{
+    return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "The player \"%1\" could not be run, exit status ")),
+                  {playerPath});
 }

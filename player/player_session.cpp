@@ -1,6 +1,8 @@
 #include "player/player_session.h"
 
-#include "player/playback_state.h"
+#include "player/transport.h"
+
+#include <cstring>
 
 SessionRequest::SessionRequest(const std::string& commandLine)
     : title_(SESSION_TITLE),
@@ -47,4 +49,27 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine)
         playback.sessionPid = start.pid;
     }
     return start;
+}
+
+SessionEnd waitForSessionEnd(ULONG session)
+{
+    for (;;) {
+        REQUESTDATA request{};
+        ULONG length = 0;
+        void* data = nullptr;
+        BYTE priority = 0;
+        SessionEnd end;
+        end.rc = DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_WAIT,
+                              &priority, 0);
+        if (end.rc != NO_ERROR)
+            return end;
+        SESSIONENDNOTICE notice{};  // id 0 names no session
+        if (data && length >= sizeof notice)
+            std::memcpy(&notice, data, sizeof notice);
+        DosFreeMem(data);
+        if (notice.idSession == USHORT(session)) {
+            end.exitStatus = notice.usResult;
+            return end;
+        }
+    }
 }

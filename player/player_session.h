@@ -1,5 +1,5 @@
 // Starting the command processor with one player command line in a child
-// session of its own, whose end is reported on the termination queue.
+// session of its own, and waiting for its end on the termination queue.
 #pragma once
 
 #include "platform/doscalls.h"
@@ -38,3 +38,14 @@ struct SessionStart {
 // Makes sure the termination queue exists, starts the session and records
 // it as the current session in the playback state. Reports nothing.
 SessionStart startPlayerSessionQuietly(const std::string& commandLine);
+
+struct SessionEnd {
+    APIRET rc = NO_ERROR;  // of the queue read; the rest is valid only when 0
+    USHORT exitStatus = 0;
+};
+
+// Blocks on the termination queue until the notice of this session's end
+// arrives. Notices of other sessions (a session stopped or replaced since)
+// are taken off and passed over. Only one thread reads the queue at a time:
+// the play-all worker or a single play's watcher.
+SessionEnd waitForSessionEnd(ULONG session);

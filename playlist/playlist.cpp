@@ -12,7 +12,8 @@ std::mutex& playlistLock()
 
 PlaylistEntry Playlist::entry(int index) const
 {
-    return PlaylistEntry{fileName[size_t(index)], songName[size_t(index)], directory[size_t(index)]};
+    return PlaylistEntry{fileName[size_t(index)], songName[size_t(index)], directory[size_t(index)],
+                         entryId[size_t(index)]};
 }
 
 const std::string& Playlist::displayText(int index) const
@@ -62,6 +63,7 @@ AddResult appendToTables(Playlist& list, const std::string& fileName, const std:
     list.fileName[n] = fileName;
     list.songName[n] = songName;
     list.directory[n] = directory;
+    list.entryId[n] = list.nextEntryId++;
     list.entryCount = std::int32_t(n + 1);
     return AddResult::Added;
 }
@@ -71,6 +73,7 @@ void swapInTables(Playlist& list, int a, int b)
     std::swap(list.songName[size_t(a)], list.songName[size_t(b)]);
     std::swap(list.fileName[size_t(a)], list.fileName[size_t(b)]);
     std::swap(list.directory[size_t(a)], list.directory[size_t(b)]);
+    std::swap(list.entryId[size_t(a)], list.entryId[size_t(b)]);
 }
 
 bool removeFromTables(Playlist& list, int index)
@@ -81,6 +84,7 @@ bool removeFromTables(Playlist& list, int index)
         list.songName[size_t(i - 1)] = list.songName[size_t(i)];
         list.fileName[size_t(i - 1)] = list.fileName[size_t(i)];
         list.directory[size_t(i - 1)] = list.directory[size_t(i)];
+        list.entryId[size_t(i - 1)] = list.entryId[size_t(i)];
     }
     --list.entryCount;
     return true;

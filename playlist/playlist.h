@@ -20,6 +20,9 @@ struct PlaylistEntry {
     std::string fileName;   // without its directory
     std::string songName;   // from the song database, or empty
     std::string directory;  // ends with "/" (or is empty)
+    // Names this entry, and no other, for as long as it is in the list,
+    // wherever Randomize or Remove move it; 0 for no entry.
+    std::uint64_t id = 0;
 
     std::string fullPath() const { return directory + fileName; }
     // The text its list item shows: the song name, else the file name.
@@ -30,6 +33,8 @@ struct Playlist {
     std::array<std::string, PLAYLIST_CAPACITY> fileName;
     std::array<std::string, PLAYLIST_CAPACITY> songName;
     std::array<std::string, PLAYLIST_CAPACITY> directory;
+    std::array<std::uint64_t, PLAYLIST_CAPACITY> entryId{};  // travels with its entry
+    std::uint64_t nextEntryId = 1;  // never given twice in a run
     std::int32_t entryCount = 0;
     std::int32_t selectedIndex = -1;  // the entry last selected in the list; -1 for none
 

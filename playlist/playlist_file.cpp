@@ -6,7 +6,6 @@
 #include "playlist/playlist_store.h"
 #include "playlist/split_path.h"
 #include "resources/resource_ids.h"
-#include "shell/main_dialog.h"
 
 
 namespace {

@@ -4,17 +4,37 @@
 #include "playlist/tag_names.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
-#include "shell/main_dialog.h"
+#include "playlist/playlist_window.h"
 
 #include <ctime>
 
 namespace {
+
+ListButtonGroups g_groups;  // main thread only
+
+void enablePlayableGroup(bool enable)
+{
+    if (g_groups.enablePlayable)
+        g_groups.enablePlayable(enable);
+}
+
+void enableSelectionGroup(bool enable)
+{
+    if (g_groups.enableSelection)
+        g_groups.enableSelection(enable);
+}
+
 void insertItem(SHORT index, const std::string& text)
 {
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
-                      MPFROMP(text.c_str()));
+    WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(USHORT(index)), MPFROMP(text.c_str()));
 }
+
 }  // namespace
+
+void setListButtonGroups(ListButtonGroups groups)
+{
+    g_groups = groups;
+}
 
 AddResult addEntry(const std::string& fileName, const std::string& songName,
                    const std::string& directory)
@@ -44,7 +64,7 @@ void randomizeListWithSeed(std::uint32_t seed)
 {
     for (auto [a, b] : randomTranspositions(playlist.entryCount, seed))
         swapEntries(a, b);
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
+    WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
     for (int i = 0; i < playlist.entryCount; ++i)
         insertItem(LIT_END, shownName(playlist.entry(i)));
 }
@@ -56,7 +76,7 @@ void randomizeList()
 
 void emptyList()
 {
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEALL, 0, 0);
+    WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
     std::lock_guard guard(playlistLock());
     playlist.entryCount = 0;
 }
@@ -73,7 +93,7 @@ void removeSelectedEntry()
     const int s = playlist.selectedIndex;
     if (s < 0 || s >= playlist.entryCount)
         return;  // no entry there: nothing to remove
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(s)), 0);
+    WinSendMsg(hwndList, LM_DELETEITEM, MPFROMSHORT(USHORT(s)), 0);
     {
         std::lock_guard guard(playlistLock());
         removeFromTables(playlist, s);

@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+// The button groups that follow the list, switched by the dialog that shows
+// it: Play list and Randomize, and Remove, Edit and Play file. The shell
+// gives them when its dialog opens; until then nothing is switched.
+struct ListButtonGroups {
+    void (*enablePlayable)(bool) = nullptr;
+    void (*enableSelection)(bool) = nullptr;
+};
+void setListButtonGroups(ListButtonGroups groups);
+
 // Appends the entry to the tables and the end of the list box and enables
 // Play list and Randomize. An entry the playlist cannot keep is refused and
 // nothing changes; the caller reports it (see EntryRefusals).

@@ -8,7 +8,11 @@
 #include "playlist/tag_names.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
-#include "shell/main_dialog.h"
+
+HWND hwndMain = NULLHANDLE;
+HWND hwndList = NULLHANDLE;
+PFNWP previousListProc = nullptr;
+HWND hmenuPopup = NULLHANDLE;
 
 namespace {
 
@@ -61,7 +65,10 @@ bool isDeleteKeyDown(MPARAM mp1, MPARAM mp2)
 bool runCommand(HWND hwnd, USHORT id)
 {
     switch (id) {
-    case MI_PLAYFILE: playSelectedFile(); return true;
+    case MI_PLAYFILE:
+        playSelectedFile(SHORT1FROMMR(WinSendMsg(hwnd, LM_QUERYSELECTION,
+                                                 MPFROMSHORT(USHORT(LIT_FIRST)), 0)));
+        return true;
     case MI_STOPPLAYING: stopSelectedFile(); return true;
     case MI_SETTINGS:
         WinDlgBox(HWND_DESKTOP, hwndMain, settingsDlgProc, NULLHANDLE, DLG_SETTINGS, nullptr);

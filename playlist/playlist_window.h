@@ -5,3 +5,12 @@
 #include "platform/pmwin.h"
 
 MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The shared handles, written on the main thread only and never changed while
+// the main dialog lives: hwndMain at the dialog's first message, the others
+// when it creates the list box (and the menu at its first showing). The
+// play-all worker reads none of them.
+extern HWND hwndMain;
+extern HWND hwndList;
+extern PFNWP previousListProc;
+extern HWND hmenuPopup;

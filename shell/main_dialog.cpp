@@ -11,6 +11,7 @@
 #include "playlist/playlist_window.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
+#include "shell/settings.h"
 #include "songdb/song_editor.h"
 
 #include <algorithm>
@@ -29,12 +30,44 @@ struct FileBatch {
 };
 std::vector<FileBatch> startupFiles;
 
+PlayerSettings playerSettingsNow()
+{
+    return playerSettingsSnapshot();
+}
+
+// The dialog's view of the transport: Next, Prev and Stop and the status
+// line, drawn from the record alone.
+void showTransport(const TransportState& state)
+{
+    if (!WinIsWindow(NULLHANDLE, hwndMain))
+        return;
+    WinEnableWindow(WinWindowFromID(hwndMain, ID_NEXT), state.canSkip() ? TRUE : FALSE);
+    WinEnableWindow(WinWindowFromID(hwndMain, ID_PREV), state.canSkip() ? TRUE : FALSE);
+    WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), state.canStop() ? TRUE : FALSE);
+    setStatusText(statusText(state).c_str());
+}
+
+// The lower parts reach the dialog only through what it gives them here.
+void connectParts(HWND dialog)
+{
+    static bool subscribed = false;
+    if (!subscribed) {
+        subscribeTransport(showTransport);
+        subscribed = true;
+    }
+    setTransportWindow(dialog);
+    setPlayerSettingsSource(playerSettingsNow);
+    setListButtonGroups({enablePlayableGroup, enableSelectionGroup});
+    showTransport(transportState());
+}
+
 void initialise(HWND dialog)
 {
     const ListBoxPlace place = listBoxPlace(dialog);
     hwndList = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, place.x, place.y, place.cx,
                                place.cy, dialog, HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
     previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
+    connectParts(dialog);
     WinSetWindowText(dialog, QUAVERLY_TITLE);
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
@@ -171,8 +204,6 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             querySelection() != -1)
             WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    case WM_TRACKSTARTED:
-        return onTrackStarted(SHORT1FROMMP(mp1));
     case WM_CLOSE:
     case WM_QUIT:
     case WM_APPTERMINATENOTIFY:
@@ -180,6 +211,8 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinDismissDlg(hwnd, DID_OK);
         return 0;
     default:
+        if (isTransportNotice(msg))
+            return transportNotice(msg, mp1);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

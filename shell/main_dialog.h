@@ -3,17 +3,10 @@
 #pragma once
 
 #include "platform/pmwin.h"
+#include "playlist/playlist_window.h"
 
 #include <string>
 #include <vector>
-
-// Shared handles, written on the main thread only and never changed while
-// the dialog lives: hwndMain at the dialog's first message, the others at
-// WM_INITDLG. The play-all worker reads hwndMain.
-extern HWND hwndMain;
-extern HWND hwndList;
-extern PFNWP previousListProc;
-extern HWND hmenuPopup;
 
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -6,11 +6,6 @@
 
 #include <cstddef>
 
-HWND hwndMain = NULLHANDLE;
-HWND hwndList = NULLHANDLE;
-PFNWP previousListProc = nullptr;
-HWND hmenuPopup = NULLHANDLE;
-
 namespace {
 template <std::size_t N> void enableGroup(const unsigned (&ids)[N], bool enable)
 {

@@ -1,8 +1,7 @@
 #include "shell/media_commands.h"
 
 #include "platform/pmwin.h"
-#include "player/now_playing.h"
-#include "player/track_pause.h"
+#include "player/playback.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
@@ -18,17 +17,13 @@ bool dialogOpen()
     return hwndMain != NULLHANDLE && WinIsWindow(NULLHANDLE, hwndMain);
 }
 
-// The button's own state, not its dialog's: a button stays usable from the
-// desktop while a child dialog (Settings..., Edit) keeps the dialog disabled.
-bool buttonEnabled(ULONG id)
+// Runs the button's command as a click does, when the record says the button
+// can act; the dialog's own enabled state does not count, so the command
+// stays usable from the desktop while a child dialog (Settings..., Edit)
+// keeps the dialog disabled.
+void pressIf(bool can, ULONG id)
 {
-    const HWND button = WinWindowFromID(hwndMain, id);
-    return button != NULLHANDLE && !(WinQueryWindowULong(button, QWL_STYLE) & WS_DISABLED);
-}
-
-void pressIfEnabled(ULONG id)
-{
-    if (dialogOpen() && buttonEnabled(id))
+    if (dialogOpen() && can)
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0);
 }
 
@@ -36,48 +31,41 @@ void pressIfEnabled(ULONG id)
 
 MediaState currentMediaState()
 {
-    MediaState state;
     if (!dialogOpen())
-        return state;
-    if (trackPaused())
-        state.status = PlaybackStatus::Paused;
-    else if (buttonEnabled(ID_STOP))
-        state.status = PlaybackStatus::Playing;
-    state.canGoNext = buttonEnabled(ID_NEXT);
-    state.canGoPrevious = buttonEnabled(ID_PREV);
-    state.canPlay = playlist.entryCount > 0;
-    state.track = nowPlaying();
-    return state;
+        return MediaState{};
+    return mediaStateOf(transportState(), playlist.entryCount);
 }
 
 void mediaPlay()
 {
     if (!dialogOpen() || resumeTrack())
         return;
-    if (currentMediaState().status == PlaybackStatus::Stopped && playlist.entryCount > 0)
+    // Only from idle: during a play-all's pause between tracks, or while a
+    // track is being started, Play has nothing to do.
+    if (transportState().mode == PlayMode::Idle && playlist.entryCount > 0)
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYLIST), 0);
 }
 
 void mediaPause()
 {
-    if (dialogOpen() && currentMediaState().status == PlaybackStatus::Playing)
+    if (dialogOpen())
         pauseTrack();
 }
 
 void mediaPlayPause()
 {
-    switch (currentMediaState().status) {
-    case PlaybackStatus::Playing: mediaPause(); break;
-    case PlaybackStatus::Paused:
-    case PlaybackStatus::Stopped: mediaPlay(); break;
-    }
+    const TransportState& state = transportState();
+    if (state.paused || !state.canStop())
+        mediaPlay();
+    else
+        mediaPause();
 }
 
-void mediaStop() { pressIfEnabled(ID_STOP); }
-void mediaNext() { pressIfEnabled(ID_NEXT); }
-void mediaPrevious() { pressIfEnabled(ID_PREV); }
+void mediaStop() { pressIf(transportState().canStop(), ID_STOP); }
+void mediaNext() { pressIf(transportState().canSkip(), ID_NEXT); }
+void mediaPrevious() { pressIf(transportState().canSkip(), ID_PREV); }
 
-std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals)
+std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::uint64_t& entryId)
 {
     if (!dialogOpen())
         return "Quaverly is closing";
@@ -92,13 +80,29 @@ std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals)
     const AddResult result = addFileEntry(directory, fileName);
     if (result != AddResult::Added) {
         refusals.note(result, *path);
-        return refusals.message();
+        EntryRefusals thisOne;
+        thisOne.note(result, *path);
+        return thisOne.message();
     }
     const int index = playlist.entryCount - 1;
+    entryId = playlist.entryId[size_t(index)];
     WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)),
                       MPFROMSHORT(TRUE));
-    WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0);
     return {};
+}
+
+void mediaPlayEntry(std::uint64_t entryId)
+{
+    if (!dialogOpen())
+        return;
+    for (int index = 0; index < playlist.entryCount; ++index) {
+        if (playlist.entryId[size_t(index)] != entryId)
+            continue;
+        WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)),
+                          MPFROMSHORT(TRUE));
+        WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0);
+        return;
+    }
 }
 
 void mediaRaise()

@@ -5,13 +5,13 @@
 
 #include "player/media_state.h"
 
+#include <cstdint>
 #include <string>
 
 class EntryRefusals;
 
-// The state as the main dialog shows it: Playing while Stop is enabled,
-// Paused while the current session is paused, Next and Prev as their
-// buttons, Play while the list has entries.
+// The state the media controls show, drawn from the transport record and
+// the number of entries (mediaStateOf).
 MediaState currentMediaState();
 
 // Resumes a paused track; otherwise, when nothing plays and the list has
@@ -21,15 +21,21 @@ void mediaPlay();
 void mediaPause();
 // Pauses what plays, resumes what is paused, plays when stopped.
 void mediaPlayPause();
-// As the Stop, Next and Prev buttons, and only while the button is enabled.
+// As the Stop, Next and Prev buttons, and only while the record says the
+// button can act.
 void mediaStop();
 void mediaNext();
 void mediaPrevious();
 
-// Adds the file a local file URL names as a drop does, selects it and plays
-// it as Play file does. Returns an empty text on success, else why nothing
-// was added (what the playlist refused is also noted in refusals).
-std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals);
+// Adds the file a local file URL names as a drop does and selects it; the
+// caller then plays it with mediaPlayEntry. Returns an empty text and sets
+// entryId on success, else why nothing was added (what the playlist refused
+// is also noted in refusals, for the user).
+std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::uint64_t& entryId);
+
+// Plays the entry with this id as Play file does; nothing when it has been
+// removed since.
+void mediaPlayEntry(std::uint64_t entryId);
 
 // Brings the main dialog to the front.
 void mediaRaise();

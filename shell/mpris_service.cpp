@@ -1,5 +1,6 @@
 #include "shell/mpris_service.h"
 
+#include "player/transport.h"
 #include "playlist/playlist_store.h"
 #include "resources/app_identity.h"
 #include "shell/main_dialog.h"
@@ -11,8 +12,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,68 @@ std::atomic<MprisObject*> g_service{nullptr};
 std::atomic<bool> g_announceQueued{false};
 // Main thread: the state the bus was last told about.
 MediaState g_announced;
+
+// Commands from the bus run after their reply, one after the other: a
+// command that shows a box (a player that cannot run, a failed start) never
+// holds its caller, and a command that comes while an earlier one's box is
+// open waits until that box is closed instead of opening another over it.
+// Main thread.
+std::deque<std::function<void()>> g_commands;
+bool g_commandRuns = false;
+
+void runCommands()
+{
+    if (g_commandRuns)
+        return;  // the command that runs now takes the rest when it is done
+    g_commandRuns = true;
+    while (!g_commands.empty()) {
+        std::function<void()> command = std::move(g_commands.front());
+        g_commands.pop_front();
+        command();
+    }
+    g_commandRuns = false;
+}
+
+void runAfterReply(std::function<void()> command)
+{
+    g_commands.push_back(std::move(command));
+    if (!g_commandRuns && g_commands.size() == 1)
+        QMetaObject::invokeMethod(qApp, &runCommands, Qt::QueuedConnection);
+}
+
+// The files OpenUri could not add, told to the user once per burst: one box
+// listing them all, shown when no refusal has come for a moment, and never
+// over another such box (refusals meanwhile go into the next one). Main thread.
+constexpr int REFUSAL_BURST_MS = 300;
+EntryRefusals g_refusals;
+bool g_refusalBoxOpen = false;
+
+void showRefusals();
+
+QTimer& refusalTimer()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(qApp);
+        t->setSingleShot(true);
+        t->setInterval(REFUSAL_BURST_MS);
+        QObject::connect(t, &QTimer::timeout, showRefusals);
+        return t;
+    }();
+    return *timer;
+}
+
+void showRefusals()
+{
+    if (g_refusalBoxOpen || g_refusals.empty())
+        return;
+    EntryRefusals refusals;
+    std::swap(refusals, g_refusals);
+    g_refusalBoxOpen = true;
+    refusals.show(hwndMain);
+    g_refusalBoxOpen = false;
+    if (!g_refusals.empty())
+        refusalTimer().start();
+}
 
 QString fromBytes(const std::string& text)
 {
@@ -112,6 +178,7 @@ void connectMediaControl()
     }
     g_announced = currentMediaState();
     g_service = service;
+    subscribeTransport([](const TransportState&) { mediaStateMayHaveChanged(); });
 }
 
 }  // namespace
@@ -136,7 +203,7 @@ QVariantMap mprisMetadata(const MediaState& state)
     if (!track)
         return map;
     map.insert("mpris:trackid",
-               QVariant::fromValue(QDBusObjectPath(QString::fromStdString(trackObjectPath(track->index)))));
+               QVariant::fromValue(QDBusObjectPath(QString::fromStdString(trackObjectPath(track->entryId)))));
     map.insert("xesam:title", fromBytes(trackTitle(*track)));
     if (!track->fullPath.empty() && track->fullPath.front() == '/')
         map.insert("xesam:url", QString::fromLatin1(fileUrlFromPath(track->fullPath)));
@@ -165,26 +232,29 @@ bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canG
 bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
 
-void MprisPlayerAdaptor::Next() { mediaNext(); }
-void MprisPlayerAdaptor::Previous() { mediaPrevious(); }
-void MprisPlayerAdaptor::Pause() { mediaPause(); }
-void MprisPlayerAdaptor::PlayPause() { mediaPlayPause(); }
-void MprisPlayerAdaptor::Stop() { mediaStop(); }
-void MprisPlayerAdaptor::Play() { mediaPlay(); }
+void MprisPlayerAdaptor::Next() { runAfterReply(mediaNext); }
+void MprisPlayerAdaptor::Previous() { runAfterReply(mediaPrevious); }
+void MprisPlayerAdaptor::Pause() { runAfterReply(mediaPause); }
+void MprisPlayerAdaptor::PlayPause() { runAfterReply(mediaPlayPause); }
+void MprisPlayerAdaptor::Stop() { runAfterReply(mediaStop); }
+void MprisPlayerAdaptor::Play() { runAfterReply(mediaPlay); }
 // The player's position is not known to Quaverly (CanSeek is false).
 void MprisPlayerAdaptor::Seek(qlonglong) {}
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri)
 {
-    auto refusals = std::make_shared<EntryRefusals>();
-    const std::string error = mediaOpenUri(uri.toStdString(), *refusals);
-    if (error.empty())
+    // The entry is added now, so a refusal is this call's error; it plays
+    // after the reply.
+    std::uint64_t entryId = 0;
+    const std::string error = mediaOpenUri(uri.toStdString(), g_refusals, entryId);
+    if (error.empty()) {
+        runAfterReply([entryId] { mediaPlayEntry(entryId); });
         return;
+    }
     if (object_->fromBus())
         object_->replyError(fromBytes(error));
-    // The user is told as after a drop, once the caller has its answer.
-    if (!refusals->empty())
-        QMetaObject::invokeMethod(qApp, [refusals] { refusals->show(hwndMain); },
-                                  Qt::QueuedConnection);
+    // The user is told as after a drop, once the burst is over.
+    if (!g_refusals.empty() && !g_refusalBoxOpen)
+        refusalTimer().start();
 }

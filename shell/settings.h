@@ -2,18 +2,17 @@
 // path, the player parameters and the logo delay in milliseconds.
 #pragma once
 
+#include "player/player_command.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 inline constexpr const char* SETTINGS_FILE = "quaverly.ini";
-inline constexpr const char* DEFAULT_PLAYER_PATH = "mpg123";
-
-struct Settings {
-    std::string playerPath = DEFAULT_PLAYER_PATH;  // at most 255 characters from the file
-    std::string playerParams;                      // at most 99 characters from the file
-    std::int32_t logoDelayMs = 2000;               // 0 or less: no logo window
+// The player path and parameters (PlayerSettings) and the logo delay.
+struct Settings : PlayerSettings {
+    std::int32_t logoDelayMs = 2000;  // 0 or less: no logo window
 };
 
 // The process-wide record. Written on the main thread only (start-up and the

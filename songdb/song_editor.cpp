@@ -5,8 +5,8 @@
 #include "playlist/playlist.h"
 #include "playlist/shown_name.h"
 #include "resources/resource_ids.h"
+#include "playlist/playlist_window.h"
 #include "resources/texts.h"
-#include "shell/main_dialog.h"
 #include "songdb/song_edit.h"
 
 #include <map>
@@ -81,8 +81,8 @@ void fieldChanged(HWND dialog, SongEditor& editor)
 void showNewName(int index)
 {
     const std::string text = shownName(playlist.entry(index));
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
+    WinSendMsg(hwndList, LM_DELETEITEM, MPFROMSHORT(USHORT(index)), 0);
+    WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(USHORT(index)),
                       MPFROMP(text.c_str()));
 }
 

@@ -71,7 +71,8 @@ void usePlayer(long trackMs)
 bool workerEnded()
 {
     TID tid = playback.workerThreadId;
-    return playback.playAllRunning == 0 && DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
+    return transportState().mode != PlayMode::PlayAll &&
+           DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
 }
 
 void press(ULONG id) { WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0); }

@@ -51,14 +51,17 @@ urlencode() {
     done
 }
 
-# The stand-in: notes its pid and its track's exact bytes, then plays until stopped.
+# The stand-in: notes its pid and its track's exact bytes, then plays until
+# stopped, or until the file "end-now" appears (which it takes). With the
+# file "ignore-term" it ignores SIGTERM, so only the stop's SIGKILL ends it.
 cat >"$dir/player" <<'EOF'
 #!/bin/sh
 for track; do :; done
 d=${0%/*}
+[ -e "$d/ignore-term" ] && trap '' TERM
 printf '%s' "$track" >"$d/last-track"
 echo "$$" >>"$d/starts"
-while :; do sleep 0.05; done
+until rm "$d/end-now" 2>/dev/null; do sleep 0.05; done
 EOF
 chmod +x "$dir/player"
 mkdir "$dir/music"
@@ -97,7 +100,7 @@ pc open "file://$dir/music/a%20b.mp3" || fail "open"
 until_ok status_is Playing || fail "not Playing after open"
 expect "url" "file://$dir/music/a%20b.mp3" "$(pc metadata xesam:url)"
 expect "title" "a b.mp3" "$(pc metadata xesam:title)"
-expect "trackid" "'/io/github/quaverly/Quaverly/Track/0'" "$(pc metadata mpris:trackid)"
+expect "trackid" "'/io/github/quaverly/Quaverly/Track/1'" "$(pc metadata mpris:trackid)"
 until_ok more_starts_than 0
 group=$(last_group)
 pc pause
@@ -142,19 +145,63 @@ command_to_track() {
     until_ok meta_is mpris:trackid "'/io/github/quaverly/Quaverly/Track/$2'" || fail "$1: at $(pc metadata mpris:trackid), not $2"
     until_ok more_starts_than "$n" || fail "$1: no player for entry $2"
 }
-command_to_track play 0
+# Track ids name entries, not places: the entries opened above are 1 to 9.
+command_to_track play 1
 until_ok status_is Playing || fail "play did not start the list"
 expect CanGoNext "variant boolean true" "$(get org.mpris.MediaPlayer2.Player CanGoNext)"
-command_to_track next 1
-command_to_track previous 0
+command_to_track next 2
+command_to_track previous 1
 group=$(last_group)
 pc pause; until_ok all_stopped "$group" || fail "play-all pause"
 pc next
-until_ok meta_is mpris:trackid "'/io/github/quaverly/Quaverly/Track/1'" || fail "next on a paused track"
+until_ok meta_is mpris:trackid "'/io/github/quaverly/Quaverly/Track/2'" || fail "next on a paused track"
 until_ok group_gone "$group" || fail "next left the paused player: '$(group_states "$group")'"
 until_ok status_is Playing || fail "not Playing after next on a paused track"
 pc stop; until_ok status_is Stopped || fail "stop during the play-all"
 expect "CanGoNext after stop" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanGoNext)"
+
+echo "--- a file that ends by itself"
+# Signals from here on, to see what was ever announced.
+signals_since() { tail -n +"$(($1 + 1))" "$dir/signals"; }
+n=$(starts)
+pc open "file://$dir/music/a%20b.mp3" || fail "open again"
+until_ok more_starts_than "$n" && until_ok status_is Playing || fail "not Playing after open"
+touch "$dir/end-now"
+until_ok status_is Stopped || fail "a file that ended by itself is still '$(pc status)'"
+expect "CanPause after the end" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanPause)"
+pc metadata >/dev/null && fail "metadata after the file ended"
+before=$(wc -l <"$dir/signals")
+pc pause; sleep 0.3
+expect "pause after the end" Stopped "$(pc status)"
+signals_since "$before" | grep -q '"Paused"' && fail "Paused announced after the file ended"
+
+echo "--- pause in the pause between tracks"
+before=$(wc -l <"$dir/signals")
+n=$(starts)
+pc play; until_ok more_starts_than "$n" || fail "play for the gap"
+touch "$dir/end-now"
+until_ok status_is Stopped || fail "no gap after the track"
+pc pause; pc play-pause; sleep 0.2
+until_ok more_starts_than "$((n + 1))" || fail "the next track did not start after the gap"
+until_ok status_is Playing || fail "not Playing after the gap"
+signals_since "$before" | grep -q '"Paused"' && fail "a pause in the gap was announced"
+pc stop; until_ok status_is Stopped
+
+echo "--- pause during the stop grace"
+touch "$dir/ignore-term"
+before=$(wc -l <"$dir/signals")
+n=$(starts)
+pc play; until_ok more_starts_than "$n" || fail "play for the grace"
+group=$(last_group)
+until_ok status_is Playing
+# Stop answers at once and then holds Quaverly for the grace; the pauses
+# come meanwhile and are taken after it, in their order.
+pc stop; pc pause; pc pause
+until_ok group_gone "$group" || fail "a player that ignores SIGTERM is left: '$(group_states "$group")'"
+sleep 0.3
+expect "after stop and pause" Stopped "$(pc status)"
+signals_since "$before" | grep -q '"Paused"' && fail "a pause during the stop grace was announced"
+rm -f "$dir/ignore-term"
 
 echo "--- the signals"
 sleep 0.3

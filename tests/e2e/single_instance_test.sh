@@ -82,9 +82,12 @@ list_of() {
     until_ok on_bus "$name" || { echo "(not on the bus)"; return; }
     before=$(played_lines)
     playerctl -p "$name" play
-    # The list is played when the status is Stopped again after a start.
+    # The list is played when the status is Stopped again after a start and
+    # no track is named any more: between tracks it is Stopped too, but the
+    # finished track stays in the metadata until the next one starts.
     until_ok played_more_than "$before"
-    until_ok sh -c "[ \"\$(playerctl -p $name status 2>/dev/null)\" = Stopped ]"
+    until_ok sh -c "[ \"\$(playerctl -p $name status 2>/dev/null)\" = Stopped ] &&
+                    [ -z \"\$(playerctl -p $name metadata mpris:trackid 2>/dev/null)\" ]"
     tail -n +$((before + 1)) "$dir/played"
 }
 start() {  # start FOLDER ARGS...: a first Quaverly, in the background
@@ -218,6 +221,9 @@ data=$XDG_DATA_HOME/quaverly
 folder "$data"
 folder "$dir/music" m1.mp3 m2.mp3 m3.mp3 m4.mp3 m5.mp3 "it's \$(m6).mp3"
 : >"$dir/played"
+# The first file plays on until Quaverly ends, so the launches below meet a
+# Quaverly that is playing.
+touch "$dir/hold"
 bin=$dir/bin
 mkdir "$bin"
 ln -s "$quaverly" "$bin/quaverly"
@@ -245,7 +251,6 @@ if [ "$bus" = bus ]; then
     # Stopped: the main action plays the first of its files.
     playerctl -p quaverly stop
     until_ok sh -c '[ "$(playerctl -p quaverly status 2>/dev/null)" = Stopped ]' || fail "not stopped"
-    touch "$dir/hold"
     n=$(played_lines)
     (cd "$HOME" && gio launch "$entry" "$dir/music/it's \$(m6).mp3" "$dir/music/m3.mp3") 2>>"$dir/stderr"
     until_ok played_more_than "$n" || fail "the main action did not play its first file"

@@ -13,17 +13,21 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
 {
     MediaState stopped;
     stopped.canPlay = true;
-    stopped.track = {2, "b.mp3", "", "/m/b.mp3"};
 
     MediaState playing = stopped;
     playing.status = PlaybackStatus::Playing;
     playing.canGoNext = playing.canGoPrevious = true;
+    playing.track = {2, 12, "b.mp3", "", "/m/b.mp3"};
 
     MediaState paused = playing;
     paused.status = PlaybackStatus::Paused;
 
     MediaState nextTrack = playing;
-    nextTrack.track = {3, "c.mp3", "Song C", "/m/c.mp3"};
+    nextTrack.track = {3, 13, "c.mp3", "Song C", "/m/c.mp3"};
+
+    // The same entry after Randomize moved it: the same track.
+    MediaState moved = playing;
+    moved.track.index = 0;
 
     MediaState emptied = stopped;
     emptied.canPlay = false;
@@ -37,10 +41,49 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
     EXPECT_EQ(changedPlayerProperties(paused, playing), V{"PlaybackStatus"});
     EXPECT_EQ(changedPlayerProperties(playing, nextTrack), V{"Metadata"});
     EXPECT_EQ(changedPlayerProperties(stopped, emptied), V{"CanPlay"});
-    // While stopped, the track that played last is nobody's business.
-    MediaState stoppedElsewhere = stopped;
-    stoppedElsewhere.track = {7, "z.mp3", "", "/z.mp3"};
-    EXPECT_EQ(changedPlayerProperties(stopped, stoppedElsewhere), V{});
+}
+
+// What the media controls show for each state of the transport: Playing and
+// CanPause only while a player runs, Paused only while one is held; the
+// track (and its metadata) from its announcement until the play ends.
+TEST(MediaState, FollowsTheTransportRecord)
+{
+    const NowPlaying track{1, 7, "a.mp3", "", "/m/a.mp3"};
+    auto state = [&](PlayMode mode, ULONG session, bool paused) {
+        TransportState s;
+        s.mode = mode;
+        s.session = session;
+        s.paused = paused;
+        if (mode != PlayMode::Idle)
+            s.track = track;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        TransportState transport;
+        PlaybackStatus status;
+        bool canPause, canSkip, hasTrack;
+    };
+    const Case cases[] = {
+        {"idle", state(PlayMode::Idle, 0, false), PlaybackStatus::Stopped, false, false, false},
+        {"one file plays", state(PlayMode::Single, 5, false), PlaybackStatus::Playing, true, false, true},
+        {"one file held", state(PlayMode::Single, 5, true), PlaybackStatus::Paused, true, false, true},
+        {"a play-all's track", state(PlayMode::PlayAll, 5, false), PlaybackStatus::Playing, true, true, true},
+        {"a play-all's track held", state(PlayMode::PlayAll, 5, true), PlaybackStatus::Paused, true, true, true},
+        {"the pause between tracks", state(PlayMode::PlayAll, 0, false), PlaybackStatus::Stopped, false, true, true},
+        {"stopping", state(PlayMode::Stopping, 5, false), PlaybackStatus::Stopped, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MediaState m = mediaStateOf(c.transport, 3);
+        EXPECT_EQ(m.status, c.status);
+        EXPECT_EQ(m.canPause(), c.canPause);
+        EXPECT_EQ(m.canGoNext, c.canSkip);
+        EXPECT_EQ(m.canGoPrevious, c.canSkip);
+        EXPECT_TRUE(m.canPlay);
+        EXPECT_EQ(m.currentTrack().has_value(), c.hasTrack);
+    }
+    EXPECT_FALSE(mediaStateOf(TransportState{}, 0).canPlay);
 }
 
 TEST(MediaState, NamesPathsAndTitles)
@@ -50,8 +93,8 @@ TEST(MediaState, NamesPathsAndTitles)
     EXPECT_STREQ(playbackStatusName(PlaybackStatus::Stopped), "Stopped");
     EXPECT_EQ(trackObjectPath(0), "/io/github/quaverly/Quaverly/Track/0");
     EXPECT_EQ(trackObjectPath(99), "/io/github/quaverly/Quaverly/Track/99");
-    EXPECT_EQ(trackTitle({0, "a.mp3", "", "/a.mp3"}), "a.mp3");
-    EXPECT_EQ(trackTitle({0, "a.mp3", "Song A", "/a.mp3"}), "Song A");
+    EXPECT_EQ(trackTitle({0, 1, "a.mp3", "", "/a.mp3"}), "a.mp3");
+    EXPECT_EQ(trackTitle({0, 1, "a.mp3", "Song A", "/a.mp3"}), "Song A");
 }
 
 }  // namespace

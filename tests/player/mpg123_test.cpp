@@ -73,12 +73,12 @@ TEST_F(PlaybackTest, Mpg123PlaysAListOfThreeThroughToTheEnd)
             return workerEnded();
         }, 20000));
         EXPECT_TRUE(transportDisabled());
-        EXPECT_EQ(status(), "Playing \"" + tracks[2].name + "\"...");
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);  // the end of the list: nothing plays
     });
     EXPECT_TRUE(boxes.texts().empty());
     const std::vector<std::string> expected = {IDLE_STATUS_TEXT, "Playing \"" + tracks[0].name + "\"...",
                                                "Playing \"" + tracks[1].name + "\"...",
-                                               "Playing \"" + tracks[2].name + "\"..."};
+                                               "Playing \"" + tracks[2].name + "\"...", IDLE_STATUS_TEXT};
     EXPECT_EQ(shown, expected);
     // The last track was decoded whole: the file holds its length, give or
     // take one MP3 frame, and not the length of the others.

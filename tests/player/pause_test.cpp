@@ -3,7 +3,6 @@
 // continues the same player; a paused track is neither over nor lost, and
 // every command that ends it works on it.
 #include "player/playback_fixture.h"
-#include "player/track_pause.h"
 #include "resources/texts.h"
 #include "support/session_processes.h"
 
@@ -28,8 +27,9 @@ protected:
         const std::string playing = status();
         const pid_t group = groupOf(name);
         ASSERT_GT(group, 0);
-        ASSERT_TRUE(pauseTrack());
-        EXPECT_TRUE(trackPaused());
+        ASSERT_TRUE(pauseTrack()) << "mode " << int(mode()) << " session " << transportState().session
+                                  << " current " << playback.sessionId;
+        EXPECT_TRUE(transportState().paused);
         EXPECT_TRUE(waitFor([&] { return proctest::sessionStopped(group, 2); })) << proctest::sessionStates(group);
         EXPECT_EQ(status(), "Paused: " + playing);
     }
@@ -52,7 +52,7 @@ TEST_F(Pause, ASinglePlayPausesAndResumesTheSamePlayer)
             EXPECT_FALSE(find("end", "a.mp3")) << "a paused track is not over";
             EXPECT_TRUE(enabled(ID_STOP));
             ASSERT_TRUE(resumeTrack());
-            EXPECT_FALSE(trackPaused());
+            EXPECT_FALSE(transportState().paused);
             EXPECT_TRUE(waitFor([&] { return proctest::sessionRunning(group, 2); })) << proctest::sessionStates(group);
             EXPECT_EQ(status(), playing);
         }
@@ -87,7 +87,7 @@ TEST_F(Pause, NothingPlayingCannotBePaused)
         addTracks({{"a.mp3", ""}});
         const std::string idleText = status();
         EXPECT_FALSE(pauseTrack());
-        EXPECT_FALSE(trackPaused());
+        EXPECT_FALSE(transportState().paused);
         // A stopped track neither.
         select(0);
         press(ID_PLAYFILE);
@@ -129,7 +129,7 @@ TEST_F(Pause, EveryCommandThatEndsATrackWorksOnAPausedOne)
             const pid_t group = groupOf("a.mp3");
             pauseAndCheck("a.mp3");
             c.act(*this);
-            EXPECT_FALSE(trackPaused());
+            EXPECT_FALSE(transportState().paused);
             EXPECT_TRUE(waitFor([&] { return proctest::sessionStates(group).empty(); }))
                 << proctest::sessionStates(group);
             EXPECT_TRUE(wasStopped("a.mp3"));

@@ -129,8 +129,6 @@ protected:
     {
         endAllPlaying();
         DosStopAllSessions();
-        playback.singlePlaying = 0;
-        playback.playAllRunning = 0;
         playback.stopRequested = 0;
         playback.playAllIndex = 0;
         MainDialogTest::TearDown();
@@ -156,6 +154,7 @@ protected:
     static bool transportEnabled() { return enabled(ID_NEXT) && enabled(ID_PREV) && enabled(ID_STOP); }
     static bool transportDisabled() { return !enabled(ID_NEXT) && !enabled(ID_PREV) && !enabled(ID_STOP); }
     static std::string status() { return text(ID_STATUS); }
+    static PlayMode mode() { return transportState().mode; }
 
     std::vector<Event> events() const
     {
@@ -221,9 +220,14 @@ protected:
             if (e.kind == "start")
                 starts.push_back(e);
         const Event& start = starts[startsSeen++];
+        // A play-all's player counts as running once the worker's notice of
+        // its start has been taken, as a desktop sees it (Playing).
         waitFor([&] {
             const pid_t group = ::getpgid(start.pid);
-            return group < 0 || ULONG(group) == playback.sessionPid;  // gone, or current
+            if (group < 0)
+                return true;  // gone
+            return ULONG(group) == playback.sessionPid &&
+                   (mode() != PlayMode::PlayAll || transportState().playerRuns());
         });
         return start.name;
     }
@@ -255,7 +259,8 @@ protected:
     static bool workerEnded()
     {
         TID tid = playback.workerThreadId;
-        return playback.playAllRunning == 0 && DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
+        return transportState().mode != PlayMode::PlayAll &&
+               DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
     }
 
     std::string musicDir = dir.file("music");

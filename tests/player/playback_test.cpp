@@ -26,7 +26,7 @@ TEST_F(PlaybackTest, PlaysEveryEntryInOrderWithAPauseAfterEachTrack)
         ASSERT_TRUE(waitFor(workerEnded));
         EXPECT_TRUE(transportDisabled());
         EXPECT_TRUE(enabled(ID_PLAYLIST));
-        EXPECT_EQ(status(), texts[2]);
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);  // nothing plays any more
         for (int k = 0; k < 2; ++k) {
             auto end = find("end", "t" + std::to_string(k) + ".mp3");
             auto next = find("start", "t" + std::to_string(k + 1) + ".mp3");
@@ -79,7 +79,7 @@ TEST_F(PlaybackTest, NextOnTheLastEntryEndsThePlayAllAsItsEndDoes)
         ASSERT_TRUE(waitFor(workerEnded));
         EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_TRUE(transportDisabled());
-        EXPECT_EQ(status(), "Playing \"t1.mp3\" (Last)...");
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
         EXPECT_EQ(started().size(), 2u);
     });
 }
@@ -187,13 +187,15 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         EXPECT_TRUE(enabled(ID_STOP));
         EXPECT_FALSE(enabled(ID_NEXT));
         EXPECT_FALSE(enabled(ID_PREV));
-        EXPECT_EQ(playback.singlePlaying, 1);
-        // A single file's end goes unnoticed, and nothing follows it.
+        EXPECT_EQ(mode(), PlayMode::Single);
+        // A single file that ends by itself leaves things as Stop does, and
+        // nothing follows it.
         finish("t2.mp3");
+        EXPECT_TRUE(waitFor([&] { return mode() == PlayMode::Idle; }));
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+        EXPECT_FALSE(enabled(ID_STOP));
         idle(1500);
         EXPECT_EQ(started().size(), 2u);
-        EXPECT_EQ(status(), "Playing \"t2.mp3\"...");
-        EXPECT_TRUE(enabled(ID_STOP));
 
         // Play list while a single file plays ends the file.
         press(ID_PLAYFILE);
@@ -213,7 +215,7 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
         EXPECT_FALSE(enabled(ID_STOP));
-        EXPECT_EQ(playback.singlePlaying, 0);
+        EXPECT_EQ(mode(), PlayMode::Idle);
 
         // Play file with nothing selected does nothing.
         WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(1), FALSE);
@@ -335,8 +337,13 @@ TEST_F(PlaybackTest, ClosingLeavesNoPlayerProcess)
     DosStopAllSessions();
     EXPECT_TRUE(childProcesses().empty());
     EXPECT_TRUE(stoppedSoon("t0.mp3"));
-    // The worker finds the main dialog gone and starts nothing more.
-    ASSERT_TRUE(waitFor(workerEnded));
+    // The worker finds the main dialog gone and starts nothing more. (With
+    // the dialog gone nobody takes its notices, so the record is set back
+    // by whoever ends the program: runQuaverlyToTheEnd ends all playing.)
+    ASSERT_TRUE(waitFor([] {
+        TID tid = playback.workerThreadId;
+        return DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
+    }));
     EXPECT_EQ(started().size(), 1u);
     EXPECT_TRUE(childProcesses().empty());
 }

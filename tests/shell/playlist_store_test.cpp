@@ -3,6 +3,9 @@
 
 #include "playlist/playlist_store.h"
 
+#include <map>
+#include <set>
+
 namespace {
 
 struct Groups {
@@ -178,6 +181,48 @@ TEST(EntryRefusals, OneMessageNamesWhatWasRefused)
     EXPECT_NE(message.find("/m/long.mp3"), std::string::npos);
     EXPECT_NE(message.find("/m/two lines.mp3"), std::string::npos);
     EXPECT_NE(message.find("2 lines were longer"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry keeps one id while it is in the list, wherever Randomize and
+// Remove move it, and no other entry ever gets it (the media controls' track
+// id is this id).
+TEST_F(MainDialogTest, AnEntryKeepsItsIdThroughRandomizeAndRemove)
+{
+    withMainDialog([] {
+        for (const char* name : {"A.MP3", "B.MP3", "C.MP3", "D.MP3", "E.MP3"})
+            addEntry(name, "", "/m/");
+        auto ids = [] {
+            std::map<std::string, std::uint64_t> byName;
+            for (int i = 0; i < playlist.entryCount; ++i)
+                byName[playlist.fileName[size_t(i)]] = playlist.entry(i).id;
+            return byName;
+        };
+        const auto before = ids();
+        std::set<std::uint64_t> distinct;
+        for (const auto& [name, id] : before)
+            distinct.insert(id);
+        EXPECT_EQ(distinct.size(), 5u);
+        EXPECT_EQ(distinct.count(0), 0u);
+
+        randomizeListWithSeed(7);
+        ASSERT_NE(fileNames(), (std::vector<std::string>{"A.MP3", "B.MP3", "C.MP3", "D.MP3", "E.MP3"}));
+        EXPECT_EQ(ids(), before);
+
+        select(1);
+        const std::string removed = playlist.fileName[1];
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(ID_REMOVE)), 0);
+        auto after = ids();
+        EXPECT_EQ(after.count(removed), 0u);
+        for (const auto& [name, id] : after)
+            EXPECT_EQ(id, before.at(name)) << name;
+
+        addEntry(removed.c_str(), "", "/m/");  // the same file again is another entry
+        EXPECT_EQ(ids().at(removed), *distinct.rbegin() + 1);
+    });
 }
 
 }  // namespace
