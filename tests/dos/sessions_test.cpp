@@ -254,7 +254,7 @@ TEST_F(Sessions, NaturalEndIsReportedWithItsExitStatusAndLeavesNoZombie)
     EXPECT_EQ(nextNotice(0ms), std::nullopt);
 }
 
-TEST_F(Sessions, PlayerGetsNullStreamsTheEnvironmentAndNoOtherDescriptorOfOurs)
+TEST_F(Sessions, PlayerGetsNullInputAndOutputAnErrorPipeTheEnvironmentAndNoOtherDescriptorOfOurs)
 {
     setenv("QUAVERLY_TEST_ENV", "inherited", 1);
     int leak = open("leak.txt", O_CREAT | O_WRONLY, 0600);  // deliberately without close-on-exec
@@ -270,8 +270,9 @@ TEST_F(Sessions, PlayerGetsNullStreamsTheEnvironmentAndNoOtherDescriptorOfOurs)
     for (std::string link; std::getline(fds, link);)
         links.push_back(link);
     ASSERT_GE(links.size(), 3u);
-    for (int fd = 0; fd < 3; ++fd)
+    for (int fd = 0; fd < 2; ++fd)
         EXPECT_EQ(links[fd], "/dev/null") << "fd " << fd;
+    EXPECT_EQ(links[2].rfind("pipe:", 0), 0u) << links[2];
     for (const auto& link : links)
         EXPECT_EQ(link.find("leak.txt"), std::string::npos);
     EXPECT_EQ(readFile(dir / "f.env"), "inherited");
