@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <sys/resource.h>
 #include <thread>
@@ -327,6 +328,105 @@ TEST(CloseOnExecFallback, MarksEveryDescriptorFromTheFirstUp)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a descriptor left open, 2: one below marked, 3: no list";
+    }
+}
+
+// Runs the helper (tests/dos/session_helper.cpp) as `program` and returns
+// its "name value" lines.
+std::map<std::string, std::string> runHelper(const std::string& program,
+                                             const std::vector<std::string>& args)
+{
+    std::string command = shellQuoted(program);
+    for (const std::string& arg : args)
+        command += " " + shellQuoted(arg);
+    std::map<std::string, std::string> seen;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return seen;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) {
+        std::istringstream words(line);
+        std::string name, value;
+        if (words >> name >> value)
+            seen[name] = value;
+    }
+    seen["exit"] = std::to_string(pclose(out));
+    return seen;
+}
+
+// A copy of the helper in a directory of its own, where it looks for the
+// supervisor program first.
+std::string helperCopyIn(const fs::path& bin)
+{
+    fs::create_directories(bin);
+    fs::copy_file(SESSION_HELPER, bin / "session_helper");
+    return (bin / "session_helper").string();
+}
+
+using Scenes = Sessions;
+
+// A supervisor that never reports: the thread waiting for the start is
+// ended at once, and the supervisor with it.
+TEST_F(Scenes, EndedThreadLeavesASessionStartAtOnce)
+{
+    const std::string helper = helperCopyIn(dir / "bin");
+    const std::string ready = (dir / "supervisor-runs").string();
+    std::ofstream(dir / "bin" / "quaverly-supervisor")
+        << "#!/bin/sh\necho $$ > " << shellQuoted(ready) << "\nexec sleep 1000\n";
+    fs::permissions(dir / "bin" / "quaverly-supervisor", fs::perms::owner_all);
+
+    auto seen = runHelper(helper, {"blocked-start", ready});
+    EXPECT_EQ(seen["exit"], "0");
+    EXPECT_EQ(seen["start-rc"], std::to_string(ERROR_INTERRUPT));
+    EXPECT_EQ(seen["children-left"], "0");
+    ASSERT_FALSE(readFile(ready).empty()) << "the stand-in supervisor never ran";
+    const pid_t supervisor = pid_t(std::stol(readFile(ready)));
+    EXPECT_FALSE(proctest::runs(supervisor));
+}
+
+// A supervisor program deleted while Quaverly runs (an update, say): the
+// next start fails as the exec fails, and nothing is left.
+TEST_F(Scenes, ASupervisorProgramGoneIsAFailedStart)
+{
+    const std::string helper = helperCopyIn(dir / "bin");
+    fs::copy_file(BUILT_SUPERVISOR, dir / "bin" / "quaverly-supervisor");
+    auto seen = runHelper(helper, {"missing-supervisor"});
+    EXPECT_EQ(seen["exit"], "0");
+    EXPECT_EQ(seen["first-rc"], "0");
+    EXPECT_EQ(seen["second-rc"], std::to_string(ERROR_SMG_START_FAILED));
+    EXPECT_EQ(seen["children-left"], "0");
+    EXPECT_FALSE(fs::exists(dir / "bin" / "quaverly-supervisor"));
+}
+
+// A step before the exec that fails in the forked child is a failed start,
+// not a started supervisor.
+TEST_F(Scenes, AFailureBeforeTheExecIsAFailedStart)
+{
+    auto seen = runHelper(SESSION_HELPER, {"few-descriptors"});
+    EXPECT_EQ(seen["exit"], "0");
+    EXPECT_EQ(seen["started"], "0");
+}
+
+// Where close_range is missing (ENOSYS, before Linux 5.9) or does not know
+// the close-on-exec flag (EINVAL, 5.9 and 5.10), no descriptor of ours
+// reaches the player either.
+TEST_F(Scenes, WithoutCloseRangeNoDescriptorOfOursReachesThePlayer)
+{
+    for (int error : {ENOSYS, EINVAL}) {
+        SCOPED_TRACE(strerrorname_np(error));
+        const fs::path links = dir / "links";
+        const std::string command = "cd /proc/$$/fd && readlink * > " + shellQuoted(links.string()) + "; exit 0";
+        auto seen = runHelper(SESSION_HELPER, {"no-close-range", std::to_string(error),
+                                               (dir / "leak.txt").string(), command});
+        EXPECT_EQ(seen["exit"], "0") << "the system call filter could not be set";
+        EXPECT_EQ(seen["rc"], "0");
+        EXPECT_EQ(seen["result"], "0");
+        // Standard input on /dev/null, output on the list, error on the
+        // supervisor's pipe, and nothing else.
+        const std::string seenLinks = readFile(links);
+        EXPECT_EQ(std::count(seenLinks.begin(), seenLinks.end(), '\n'), 3) << seenLinks;
+        EXPECT_EQ(seenLinks.find("leak.txt"), std::string::npos) << seenLinks;
+        fs::remove(links);
     }
 }
 
