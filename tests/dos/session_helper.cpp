@@ -11,6 +11,13 @@
 //                             "children-left"
 //   few-descriptors           starts a supervisor whose forked child
 //                             cannot set up its descriptors: "started"
+//   exit-with-threads STAND_IN LOG
+//                             returns from main while threads of its own
+//                             block in a sleep, a queue read and a stop
+//                             of a session whose player (the stand-in)
+//                             ignores SIGTERM, and one that has ended
+//                             unwaited for; the program must end, with
+//                             no thread left to race its static objects
 //   no-close-range ERRNO FILE COMMAND
 //                             close_range fails with ERRNO; FILE is open
 //                             without close-on-exec while COMMAND runs in
@@ -125,6 +132,42 @@ int missingSupervisor(HQUEUE queue)
     return 0;
 }
 
+std::atomic<ULONG> g_session = 0;
+
+void blockInSleep(ULONG) { DosSleep(600000); }
+
+void blockInQueueRead(ULONG)
+{
+    REQUESTDATA request;
+    ULONG length;
+    void* data;
+    const HQUEUE empty = queueByName("/test/session-helper/empty");
+    DosReadQueue(empty, &request, &length, &data, 0, DCWW_WAIT, nullptr, 0);
+}
+
+void blockInStop(ULONG) { DosStopSession(STOP_SESSION_SPECIFIED, g_session); }
+
+void endAtOnce(ULONG) {}
+
+int exitWithThreads(const std::string& standIn, const std::string& log)
+{
+    HQUEUE empty;
+    DosCreateQueue(&empty, QUE_FIFO, "/test/session-helper/empty");
+    ULONG id = 0;
+    if (startShell("'" + standIn + "' '" + log + "' ignores track", &id) != NO_ERROR)
+        return 3;
+    g_session = id;
+    for (PFNTHREAD fn : {blockInSleep, blockInQueueRead, blockInStop, endAtOnce}) {
+        TID tid;
+        if (DosCreateThread(&tid, fn, 0, 0, 0x8000) != NO_ERROR)
+            return 3;
+    }
+    std::this_thread::sleep_for(50ms);  // most likely all blocked by now; either way must hold
+    std::printf("returning 1\n");
+    std::fflush(stdout);
+    return 0;  // no DosStopAllSessions: the supervisor stops the session once we are gone
+}
+
 int fewDescriptors()
 {
     // 3 to 9 are just enough for the parent's own pipes; the child's first
@@ -185,6 +228,8 @@ int main(int argc, char** argv)
         status = missingSupervisor(queue);
     else if (mode == "few-descriptors")
         status = fewDescriptors();
+    else if (mode == "exit-with-threads" && argc == 4)
+        return exitWithThreads(argv[2], argv[3]);
     else if (mode == "no-close-range" && argc == 5)
         status = noCloseRange(queue, std::atoi(argv[2]), argv[3], argv[4]);
     std::fflush(stdout);

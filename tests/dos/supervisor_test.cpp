@@ -407,6 +407,24 @@ TEST_F(Scenes, AFailureBeforeTheExecIsAFailedStart)
     EXPECT_EQ(seen["started"], "0");
 }
 
+// A program that returns from main while its threads block (in a sleep,
+// a queue read, a session stop that waits out a player's grace) ends: each
+// thread is ended and joined before the static objects go, so nothing
+// races their destruction (which ThreadSanitizer would report as a
+// failure), and the session is still stopped by its supervisor.
+TEST_F(Scenes, AProgramEndsWhileItsThreadsBlock)
+{
+    const std::string log = (dir / "log").string();
+    auto seen = runHelper(SESSION_HELPER, {"exit-with-threads",
+                                           QUAVERLY_SOURCE_DIR "/tests/support/stand_in_player.sh",
+                                           log});
+    EXPECT_EQ(seen["returning"], "1");
+    EXPECT_EQ(seen["exit"], "0");
+    const std::vector<pid_t> session = loggedPids(readFile(log));
+    ASSERT_EQ(session.size(), 2u);
+    EXPECT_TRUE(eventually([&] { return noneRuns(session); }));
+}
+
 // Where close_range is missing (ENOSYS, before Linux 5.9) or does not know
 // the close-on-exec flag (EINVAL, 5.9 and 5.10), no descriptor of ours
 // reaches the player either.
