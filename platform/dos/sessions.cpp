@@ -8,11 +8,9 @@
 // group, knows for certain that the group id is still the session's. Quaverly
 // asks through the control socket, and its end of file (Quaverly gone,
 // whatever way it ended, SIGKILL and a lost display included) makes the
-// supervisor stop the session by itself.
+// supervisor stop the session by itself. The only process Quaverly signals
+// is the supervisor's guard, its own child, through a pidfd.
 //
-// Each session has one waiter thread: it starts the supervisor, hands the
-// start's result to DosStartSession, then blocks on the status pipe until the
-// session has ended, reaps the supervisor and writes the end notice.
 // One monitor thread watches every session: it reads each supervisor's
 // reports, hands the start's result to DosStartSession, and once the
 // supervisor has ended it reaps it (through its pidfd), puts the end notice

@@ -157,7 +157,9 @@ bool pidfdReap(int pidfd, siginfo_t* info)
     do
         rc = waitid(idtype_t(P_PIDFD), id_t(pidfd), info, WEXITED | WNOHANG);
     while (rc < 0 && errno == EINTR);
-    return rc == 0 && info->si_pid != 0;
+    // ECHILD: someone else reaped it (a wait for any child elsewhere in the
+    // program); it is gone all the same.
+    return rc == 0 ? info->si_pid != 0 : errno == ECHILD;
 }
 
 }  // namespace dos

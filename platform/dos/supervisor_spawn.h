@@ -28,7 +28,8 @@ bool sendCommand(int control, char command);
 
 // pidfd_open, pidfd_send_signal and waitid(P_PIDFD, WNOHANG) through the
 // system call itself (C libraries before glibc 2.36 have no wrappers).
-// pidfdReap is true once it has reaped the process.
+// pidfdReap is true once the process has been reaped (by it, or already
+// by a wait elsewhere for any child).
 int pidfdOpen(pid_t pid);
 bool pidfdSignal(int pidfd, int sig);
 bool pidfdReap(int pidfd, siginfo_t* info = nullptr);
