@@ -385,9 +385,12 @@ void forceEndLocked(const Session& session)
 APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
                  const std::vector<std::shared_ptr<Session>>& sessions)
 {
+    auto over = [](const Session& session) {
+        return session.phase == Phase::ENDED || session.phase == Phase::FAILED;
+    };
     auto allEnded = [&] {
         for (auto& session : sessions)
-            if (session->phase != Phase::ENDED)
+            if (!over(*session))
                 return false;
         return true;
     };
@@ -397,7 +400,7 @@ APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
     if (endRequestedLocked())
         return ERROR_INTERRUPT;
     for (auto& session : sessions)
-        if (session->phase != Phase::ENDED)
+        if (!over(*session))
             forceEndLocked(*session);
     if (waitUntil(lock, allEnded, bound(), Serve::Nothing) || !endRequestedLocked())
         return NO_ERROR;
@@ -491,8 +494,10 @@ void DosStopAllSessions()
 {
     std::unique_lock lock(kernelLock());
     std::vector<std::shared_ptr<Session>> stopping;
+    // A start not yet returned is skipped; one cut short is being ended by
+    // force already, and is waited for too.
     for (auto& [id, session] : g_sessions)
-        if (commandLocked(*session, supervisor::STOP))  // a start not yet returned is skipped
+        if (session->abandoned || commandLocked(*session, supervisor::STOP))
             stopping.push_back(session);
     awaitEnds(lock, stopping);
 }

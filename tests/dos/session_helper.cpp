@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <string>
@@ -157,6 +158,14 @@ int exitWithThreads(const std::string& standIn, const std::string& log)
     if (startShell("'" + standIn + "' '" + log + "' ignores track", &id) != NO_ERROR)
         return 3;
     g_session = id;
+    // Once the player runs (it notes its start), so the end has it to stop.
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream noted(log);
+        std::string word;
+        if (noted >> word && word == "start")
+            break;
+        std::this_thread::sleep_for(5ms);
+    }
     for (PFNTHREAD fn : {blockInSleep, blockInQueueRead, blockInStop, endAtOnce}) {
         TID tid;
         if (DosCreateThread(&tid, fn, 0, 0, 0x8000) != NO_ERROR)
