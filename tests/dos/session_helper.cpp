@@ -17,7 +17,9 @@
 //                             of a session whose player (the stand-in)
 //                             ignores SIGTERM, and one that has ended
 //                             unwaited for; the program must end, with
-//                             no thread left to race its static objects
+//                             no thread left to race its static objects:
+//                             "seen-PID STARTTIME" for the player and its
+//                             child, "returning"
 //   no-close-range ERRNO FILE COMMAND
 //                             close_range fails with ERRNO; FILE is open
 //                             without close-on-exec while COMMAND runs in
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <string>
@@ -158,13 +161,27 @@ int exitWithThreads(const std::string& standIn, const std::string& log)
     if (startShell("'" + standIn + "' '" + log + "' ignores track", &id) != NO_ERROR)
         return 3;
     g_session = id;
-    // Once the player runs (it notes its start), so the end has it to stop.
-    for (int i = 0; i < 2000; ++i) {
+    // Once the player runs (it notes its start, and its child's), so the
+    // end has it to stop; both are told with their start times, which tell
+    // them from a later process that takes the same number.
+    long pids[2] = {0, 0};
+    for (int i = 0; i < 2000 && !pids[1]; ++i) {
         std::ifstream noted(log);
         std::string word;
-        if (noted >> word && word == "start")
-            break;
+        if (!(noted >> word >> pids[0] >> pids[1]) || word != "start")
+            pids[1] = 0;
         std::this_thread::sleep_for(5ms);
+    }
+    for (long pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t paren = line.rfind(')');
+        std::istringstream fields(paren == std::string::npos ? "" : line.substr(paren + 2));
+        std::string field;
+        for (int n = 3; n <= 22 && fields >> field; ++n) {
+        }
+        std::printf("seen-%ld %s\n", pid, field.c_str());
     }
     for (PFNTHREAD fn : {blockInSleep, blockInQueueRead, blockInStop, endAtOnce}) {
         TID tid;

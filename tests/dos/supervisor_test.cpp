@@ -46,9 +46,44 @@ std::string repeated(const std::string& text, size_t times)
 
 pid_t parentOf(pid_t pid) { return proctest::processInfo(pid).ppid; }
 
-bool noneRuns(const std::vector<pid_t>& pids)
+// A process as it was when it was seen: its number, and its start time so
+// that another process that took the number later (pid numbers wrap
+// quickly where many tests start processes) is not taken for it.
+struct Seen {
+    pid_t pid;
+    std::string started;
+};
+
+std::string startTimeOf(pid_t pid)
 {
-    return std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return proctest::runs(pid); });
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos)
+        return "";
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return field;  // field 22, the start time
+}
+
+std::vector<Seen> seenNow(const std::vector<pid_t>& pids)
+{
+    std::vector<Seen> seen;
+    for (pid_t pid : pids)
+        seen.push_back({pid, startTimeOf(pid)});
+    return seen;
+}
+
+// Whether that very process still runs (a zombie has ended).
+bool stillRuns(const Seen& process)
+{
+    return proctest::runs(process.pid) && startTimeOf(process.pid) == process.started;
+}
+
+bool noneRuns(const std::vector<Seen>& processes)
+{
+    return std::none_of(processes.begin(), processes.end(), stillRuns);
 }
 
 class SupervisorFaults : public Sessions {
@@ -99,6 +134,7 @@ TEST_F(SupervisorFaults, NothingOfTheSessionOutlivesItsSupervisor)
             const pid_t supervisor = parentOf(pid_t(shell));
             const pid_t guard = parentOf(supervisor);
             session.push_back(supervisor);
+            const std::vector<Seen> processes = seenNow(session);
 
             Clock::time_point ended;
             switch (fault) {
@@ -129,15 +165,15 @@ TEST_F(SupervisorFaults, NothingOfTheSessionOutlivesItsSupervisor)
 
             bool gone = false;
             while (!gone && Clock::now() - ended < 1s) {
-                gone = noneRuns(session);
+                gone = noneRuns(processes);
                 if (!gone)
                     std::this_thread::sleep_for(5ms);
             }
             EXPECT_TRUE(gone) << "something of the session outlived its supervisor by 1 s";
-            for (pid_t pid : session) {
-                EXPECT_FALSE(proctest::runs(pid)) << pid;
-                if (proctest::runs(pid))
-                    kill(pid, SIGKILL);
+            for (const Seen& process : processes) {
+                EXPECT_FALSE(stillRuns(process)) << process.pid;
+                if (stillRuns(process))
+                    kill(process.pid, SIGKILL);
             }
             EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), ERROR_SMG_INVALID_SESSION_ID);
         }
@@ -233,7 +269,7 @@ TEST_F(SupervisorFaults, EndedThreadLeavesASessionStopAtOnce)
         SCOPED_TRACE(c.what);
         ULONG id = 0;
         PID shell = 0;
-        std::vector<pid_t> session = startStandIn(c.mode, &id, &shell);
+        const std::vector<Seen> session = seenNow(startStandIn(c.mode, &id, &shell));
         const pid_t supervisor = parentOf(pid_t(shell));
         if (c.stopSupervisor) {
             kill(supervisor, SIGSTOP);
@@ -420,7 +456,9 @@ TEST_F(Scenes, AProgramEndsWhileItsThreadsBlock)
                                            log});
     EXPECT_EQ(seen["returning"], "1");
     EXPECT_EQ(seen["exit"], "0");
-    const std::vector<pid_t> session = loggedPids(readFile(log));
+    std::vector<Seen> session;
+    for (pid_t pid : loggedPids(readFile(log)))
+        session.push_back({pid, seen["seen-" + std::to_string(pid)]});
     ASSERT_EQ(session.size(), 2u);
     EXPECT_TRUE(eventually([&] { return noneRuns(session); }));
 }
