@@ -52,6 +52,12 @@ void wakeAll();
 bool endRequested();
 bool endRequestedLocked();  // the same, with kernelLock() held
 
+// As the program ends: asks every thread made by DosCreateThread to end
+// and joins them all (the calling one excepted). Registered with atexit at
+// the first DosCreateThread; parts with exit work of their own that must
+// find no thread of the program running call it first. Idempotent.
+void endThreadsForExit();
+
 // Runs fn on the target thread and returns when it has run there; true when
 // it ran. Runs it directly when the target is the calling thread. A caller
 // asked to end stops waiting at once; a call not yet started is then

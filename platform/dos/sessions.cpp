@@ -301,9 +301,22 @@ void monitorLoop()
             if (!fds[i].revents)
                 continue;
             const std::shared_ptr<Session>& session = watched[i];
+            if (!session->statusOpen) {
+                if (pidfdReap(session->supervisor.pidfd))
+                    finishLocked(lock, session);
+                continue;
+            }
+            readStatusLocked(*session);
             if (session->statusOpen)
-                readStatusLocked(*session);
-            if (!session->statusOpen && pidfdReap(session->supervisor.pidfd))
+                continue;
+            // The guard holds the status pipe until it exits: at its end
+            // of file the guard is on its way out, so this wait is short.
+            // Only the monitor closes the pidfd.
+            const int pidfd = session->supervisor.pidfd;
+            lock.unlock();
+            const bool reaped = pidfdReap(pidfd, nullptr, true);
+            lock.lock();
+            if (reaped)
                 finishLocked(lock, session);
         }
     }
@@ -320,13 +333,16 @@ void rouseMonitor()
 // control sockets.
 void endMonitorAtExit()
 {
+    endThreadsForExit();  // first, so no thread waits for the monitor any more
+    std::thread monitor;
     {
         std::lock_guard lock(kernelLock());
         g_monitor.quit = true;
+        monitor = std::move(g_monitor.thread);
     }
     rouseMonitor();
-    if (g_monitor.thread.joinable() && g_monitor.thread.get_id() != std::this_thread::get_id())
-        g_monitor.thread.join();
+    if (monitor.joinable())
+        monitor.join();
 }
 
 // Starts the monitor once (lock held); false when it cannot run.

@@ -147,7 +147,7 @@ bool pidfdSignal(int pidfd, int sig)
     return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
 }
 
-bool pidfdReap(int pidfd, siginfo_t* info)
+bool pidfdReap(int pidfd, siginfo_t* info, bool block)
 {
     siginfo_t ignored{};
     if (!info)
@@ -155,7 +155,7 @@ bool pidfdReap(int pidfd, siginfo_t* info)
     info->si_pid = 0;
     int rc;
     do
-        rc = waitid(idtype_t(P_PIDFD), id_t(pidfd), info, WEXITED | WNOHANG);
+        rc = waitid(idtype_t(P_PIDFD), id_t(pidfd), info, WEXITED | (block ? 0 : WNOHANG));
     while (rc < 0 && errno == EINTR);
     // ECHILD: someone else reaped it (a wait for any child elsewhere in the
     // program); it is gone all the same.

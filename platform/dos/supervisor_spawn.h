@@ -26,13 +26,13 @@ bool startSupervisor(const std::string& program, const std::string& command,
 // SIGPIPE, and is safe in a signal handler.
 bool sendCommand(int control, char command);
 
-// pidfd_open, pidfd_send_signal and waitid(P_PIDFD, WNOHANG) through the
-// system call itself (C libraries before glibc 2.36 have no wrappers).
-// pidfdReap is true once the process has been reaped (by it, or already
-// by a wait elsewhere for any child).
+// pidfd_open, pidfd_send_signal and waitid(P_PIDFD) through the system
+// call itself (C libraries before glibc 2.36 have no wrappers). pidfdReap
+// waits only with `block`; it is true once the process has been reaped (by
+// it, or already by a wait elsewhere for any child).
 int pidfdOpen(pid_t pid);
 bool pidfdSignal(int pidfd, int sig);
-bool pidfdReap(int pidfd, siginfo_t* info = nullptr);
+bool pidfdReap(int pidfd, siginfo_t* info = nullptr, bool block = false);
 
 // The supervisor program: next to the running executable, else the one the
 // build made (tests run from the build tree). Empty when neither exists.

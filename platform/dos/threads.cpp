@@ -234,20 +234,21 @@ void joinEnded(std::unique_lock<std::mutex>& lock, bool all = false)
     lock.lock();
 }
 
+}  // namespace
+
 // At exit no thread of ours runs on: each is asked to end, so every wait it
 // is in returns at once, and is joined before the program's static objects
 // go. A thread busy in code of its own is waited for until it ends.
-void endThreadsAtExit()
+void dos::endThreadsForExit()
 {
     std::unique_lock lock(g_kernel);
     joinEnded(lock, true);
 }
-}  // namespace
 
 APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG, ULONG)
 {
     static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(endThreadsAtExit); });
+    std::call_once(atExit, [] { std::atexit(endThreadsForExit); });
     auto state = std::make_shared<ThreadState>();
     std::unique_lock lock(g_kernel);
     joinEnded(lock);  // the handles of threads nobody waited for
