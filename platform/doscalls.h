@@ -34,8 +34,11 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG s
 // Ends the thread cooperatively: every blocking call it is in or enters
 // returns at once with ERROR_INTERRUPT (a sleep ends, a queue read takes
 // nothing, a send or a cross-thread call not yet started is dropped unrun,
-// a session start is refused), and the thread's code, which checks what its
-// calls return, ends itself. Returns once the thread has ended, so it takes
+// a session start is refused, or given up with its player ended and no
+// notice, a session stop leaves the rest of the stopping to the
+// supervisor), and the thread's code, which checks what its calls return,
+// ends itself. As the program exits, every such thread still running is
+// ended so and joined. Returns once the thread has ended, so it takes
 // no further step after the call. Ending a thread that has ended already
 // does nothing.
 APIRET DosKillThread(TID tid);
