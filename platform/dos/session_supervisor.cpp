@@ -148,9 +148,15 @@ public:
     siginfo_t run()
     {
         for (;;) {
-            look();
-            if (shellEnded_ && running_.empty())
-                break;
+            const bool reaped = look();
+            if (shellEnded_ && running_.empty()) {
+                // Only a look that reaped nothing counts: a child reaped in
+                // it may have handed children of its own to us after the
+                // list was read. Look again at once.
+                if (!reaped)
+                    break;
+                continue;
+            }
             waitForSomething();
         }
         if (errorIn_ >= 0)
@@ -162,8 +168,9 @@ public:
 
 private:
     // Notes the shell's end (without reaping it), reaps other children that
-    // ended, collects the ones that run, and acts on the deadlines.
-    void look()
+    // ended, collects the ones that run, and acts on the deadlines; true
+    // when it reaped a child.
+    bool look()
     {
         if (!shellEnded_) {
             siginfo_t info{};
@@ -174,11 +181,14 @@ private:
             }
         }
         running_.clear();
+        bool reaped = false;
         for (pid_t pid : dos::children()) {
             if (pid == shell_)
                 continue;
             if (waitpid(pid, nullptr, WNOHANG) == 0)
                 running_.push_back(pid);
+            else
+                reaped = true;
         }
         // A session ends as a whole: what is left once the shell has ended
         // is stopped.
@@ -188,6 +198,7 @@ private:
             killing_ = true;
         if (killing_)
             signalAll(SIGKILL);
+        return reaped;
     }
 
     void waitForSomething()
