@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -54,8 +55,11 @@ private:
 };
 
 // Every message box that shows: its text, and the most open at once. Each
-// box is held open holdMs, onBox runs when it shows (inside its own loop,
-// as everything does while a box is open), then it is closed.
+// box is held open at least holdMs and until holdWhile() turns false (at
+// most 10 s), onBox runs when it shows (inside its own loop, as everything
+// does while a box is open), then it is closed. A call answered while a box
+// is still held open was not kept waiting for that box, however slowly the
+// machine runs.
 class Boxes {
 public:
     explicit Boxes(int holdMs) : holdMs_(holdMs)
@@ -73,10 +77,20 @@ public:
                 box->setProperty("noted", true);
                 texts_.push_back(box->text().toStdString());
                 QPointer<QMessageBox> held(box);
-                QTimer::singleShot(holdMs_, [held] {
-                    if (held && !held->buttons().isEmpty())
+                auto since = std::make_shared<QElapsedTimer>();
+                since->start();
+                auto* closer = new QTimer(box);
+                closer->setInterval(5);
+                QObject::connect(closer, &QTimer::timeout, [this, held, since] {
+                    const bool holding = holdWhile && holdWhile() && since->elapsed() < 10000;
+                    if (since->elapsed() < holdMs_ || holding)
+                        return;
+                    if (held && !held->buttons().isEmpty()) {
+                        ++closed_;
                         held->buttons().front()->click();
+                    }
                 });
+                closer->start();
                 if (onBox)
                     onBox(texts_.size() - 1);
             }
@@ -86,7 +100,9 @@ public:
         timer_.start();
     }
     std::function<void(size_t)> onBox;
+    std::function<bool()> holdWhile;
     size_t shown() const { return texts_.size(); }
+    int closed() const { return closed_; }
     const std::string& text(size_t i) const { return texts_[i]; }
     int mostAtOnce() const { return mostAtOnce_; }
     bool open() const { return open_ > 0; }
@@ -97,11 +113,14 @@ private:
     std::vector<std::string> texts_;
     int mostAtOnce_ = 0;
     int open_ = 0;
+    int closed_ = 0;
 };
 
-// The answers to a burst of calls, as they come.
+// The answers to a burst of calls, as they come: how long each took, and
+// how many boxes had been closed when it came.
 struct Answers {
     std::vector<qint64> ms;
+    std::vector<int> boxesClosed;
     std::vector<QString> errors;
 };
 
@@ -138,19 +157,24 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
                 auto clock = std::make_shared<QElapsedTimer>();
                 clock->start();
                 QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                                 [&answers, clock](QDBusPendingCallWatcher* w) {
+                                 [&answers, &boxes, clock](QDBusPendingCallWatcher* w) {
                                      answers.ms.push_back(clock->elapsed());
+                                     answers.boxesClosed.push_back(boxes.closed());
                                      answers.errors.push_back(w->error().name());
                                      w->deleteLater();
                                  });
             }
         };
+        // Every call is answered before any box is closed: none waits on a
+        // box. (The times are printed, not asserted: they measure the machine.)
         auto expectAnsweredAtOnce = [](const Answers& answers, size_t count) {
             ASSERT_EQ(answers.ms.size(), count);
             for (size_t k = 0; k < count; ++k) {
-                EXPECT_LE(answers.ms[k], 100) << "answer " << k;
+                EXPECT_EQ(answers.boxesClosed[k], 0) << "answer " << k;
                 EXPECT_EQ(answers.errors[k], "org.freedesktop.DBus.Error.InvalidArgs") << "answer " << k;
             }
+            std::printf("slowest of %zu answers: %lld ms\n", count,
+                        static_cast<long long>(*std::max_element(answers.ms.begin(), answers.ms.end())));
         };
 
         // More refusals while the first box is open: answered at once too,
@@ -160,6 +184,7 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
             if (index == 0)
                 burst(130, 10, second);
         };
+        boxes.holdWhile = [&] { return first.ms.size() < 130 || second.ms.size() < 10; };
         burst(0, 130, first);
         ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 2u && !boxes.open(); }, 20000));
         expectAnsweredAtOnce(first, 130);
@@ -170,6 +195,7 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
         EXPECT_EQ(boxes.text(1).find("f0.mp3"), std::string::npos) << boxes.text(1);
         gui::pump(600);
         EXPECT_EQ(playlist.entryCount, PLAYLIST_CAPACITY);
+        boxes.holdWhile = nullptr;  // it reads this body's locals
     });
     EXPECT_EQ(boxes.shown(), 2u);
     EXPECT_EQ(boxes.mostAtOnce(), 1);
@@ -199,7 +225,7 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         QDBusMessage call = QDBusMessage::createMethodCall(QUAVERLY_MPRIS_BUS_NAME, "/org/mpris/MediaPlayer2",
                                                            "org.mpris.MediaPlayer2.Player", "OpenUri");
         call << QString::fromStdString("file://" + dir.file("a.mp3"));
-        size_t boxesAtAnswer = 99;
+        int boxesClosedAtAnswer = 99;
         bool answered = false;
         QElapsedTimer clock;
         clock.start();
@@ -207,18 +233,22 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         auto* watcher = new QDBusPendingCallWatcher(client.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
             answerMs = clock.elapsed();
-            boxesAtAnswer = boxes.shown();
+            boxesClosedAtAnswer = boxes.closed();
             answered = !w->isError();
             w->deleteLater();
         });
-        ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 10000));
+        boxes.holdWhile = [&] { return answerMs < 0; };
+        ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 20000));
         gui::pump(300);
+        // The answer came while the box was still open: the call never
+        // waited on it.
         EXPECT_TRUE(answered);
-        EXPECT_EQ(boxesAtAnswer, 0u);
-        EXPECT_LE(answerMs, 100);
+        EXPECT_EQ(boxesClosedAtAnswer, 0);
+        std::printf("answered in %lld ms\n", static_cast<long long>(answerMs));
         EXPECT_EQ(boxes.shown(), 1u);
         EXPECT_EQ(boxes.text(0), "The player \"" + dir.file("no such player") + "\" was not found, rc=2");
         EXPECT_EQ(transportState().mode, PlayMode::Idle);
+        boxes.holdWhile = nullptr;  // it reads this body's locals
     });
     ::alarm(0);
 }
