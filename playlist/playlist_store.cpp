@@ -121,6 +121,15 @@ std::string EntryRefusals::message() const
         text += "These files are missing or cannot be read and were not added:\n";
         list(unreadable_);
     }
+    if (!emptyFolders_.empty()) {
+        text += "These folders hold no audio files:\n";
+        list(emptyFolders_);
+    }
+    if (refusedUrls_ > 0)
+        text += std::to_string(refusedUrls_) +
+                (refusedUrls_ == 1 ? " entry was an address" : " entries were addresses") +
+                " of no local file (such as http:) and " + (refusedUrls_ == 1 ? "was" : "were") +
+                " skipped.\n";
     if (skippedLines_ > 0)
         text += std::to_string(skippedLines_) + (skippedLines_ == 1 ? " line was" : " lines were") +
                 " longer than " + std::to_string(MAX_ENTRY_TEXT) +

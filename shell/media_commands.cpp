@@ -4,6 +4,7 @@
 #include "player/now_playing.h"
 #include "player/track_pause.h"
 #include "playlist/file_entry.h"
+#include "playlist/folder_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "playlist/readable_file.h"
@@ -84,6 +85,8 @@ std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals)
     const std::optional<std::string> path = pathFromFileUrl(url);
     if (!path)
         return "Not a local file URL: " + url;
+    if (auto folderAnswer = addFolderAndPlay(*path, refusals))
+        return *folderAnswer;
     if (!isReadableFile(*path)) {
         refusals.noteUnreadable(*path);
         return refusals.message();
