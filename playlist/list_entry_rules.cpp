@@ -3,6 +3,7 @@
 #include "platform/file_url.h"
 #include "playlist/playlist.h"
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -16,11 +17,35 @@ bool isSchemeCharacter(char c, bool first)
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-std::string resolvedPath(const std::string& written, const std::string& folder)
+// Whether a relative path has a "." or ".." step or an empty one ("a//b").
+bool needsNormalizing(std::string_view relative)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t slash = relative.find('/', start);
+        const std::string_view step = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (step.empty() || step == "." || step == "..")
+            return true;
+        if (slash == std::string_view::npos)
+            return false;
+        start = slash + 1;
+    }
+}
+
+std::string resolvedPath(std::string_view written, const std::string& folder)
 {
     if (!written.empty() && written.front() == '/')
-        return written;  // absolute: byte for byte as written
-    return (std::filesystem::path(folder) / written).lexically_normal().string();
+        return std::string(written);  // absolute: byte for byte as written
+    if (needsNormalizing(written))
+        return (std::filesystem::path(folder) / written).lexically_normal().string();
+    // The common case, in one allocation.
+    std::string path;
+    path.reserve(folder.size() + 1 + written.size());
+    path += folder;
+    if (folder != "/")
+        path += '/';
+    path += written;
+    return path;
 }
 
 }  // namespace
@@ -32,11 +57,11 @@ char asciiLower(char c)
 
 std::string_view trimBlanks(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::string_view withoutByteOrderMark(std::string_view bytes)
@@ -100,18 +125,34 @@ std::string latin1ToUtf8(std::string_view bytes)
 
 std::vector<std::string_view> splitLines(std::string_view text)
 {
+    // Cut at each LF with memchr, then at each CR left in a piece: a CR
+    // before the LF ends that line, and a lone CR ends a line of its own.
     std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
+    const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
+    auto addPiece = [&lines, hasCr](std::string_view piece, bool endedByLf) {
+        if (!hasCr) {
+            lines.push_back(piece);
+            return;
+        }
+        if (endedByLf && !piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+        for (const void* cr; (cr = std::memchr(piece.data(), '\r', piece.size())) != nullptr;) {
+            const size_t at = size_t(static_cast<const char*>(cr) - piece.data());
+            lines.push_back(piece.substr(0, at));
+            piece.remove_prefix(at + 1);
+        }
+        if (!piece.empty() || endedByLf)
+            lines.push_back(piece);
+    };
+    while (!text.empty()) {
+        const void* lf = std::memchr(text.data(), '\n', text.size());
+        if (!lf) {
+            addPiece(text, false);
             break;
         }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
+        const size_t at = size_t(static_cast<const char*>(lf) - text.data());
+        addPiece(text.substr(0, at), true);
+        text.remove_prefix(at + 1);
     }
     return lines;
 }
@@ -124,10 +165,9 @@ bool hasUriScheme(std::string_view text)
     for (size_t i = 0; i < colon; ++i)
         if (!isSchemeCharacter(text[i], i == 0))
             return false;
-    std::string scheme(text.substr(0, colon));
-    for (char& c : scheme)
-        c = asciiLower(c);
-    return scheme == "file" || text.substr(colon + 1, 2) == "//";
+    const bool file = colon == 4 && asciiLower(text[0]) == 'f' && asciiLower(text[1]) == 'i' &&
+                      asciiLower(text[2]) == 'l' && asciiLower(text[3]) == 'e';
+    return file || text.substr(colon + 1, 2) == "//";
 }
 
 std::string listFolder(std::string_view listPath)
@@ -157,10 +197,12 @@ std::optional<std::string> entryPathOf(std::string_view location, const ListPlac
             ++refusedUrls;
         return path;
     }
-    const std::string written(location);
-    std::string path = resolvedPath(written, place.folder);
-    if (written.find('\\') != std::string::npos && !(place.exists && place.exists(path))) {
-        std::string slashed = written;
+    const bool backslash = location.find('\\') != std::string_view::npos;
+    if (!backslash && !location.empty() && location.front() == '/')
+        return std::string(location);  // absolute: byte for byte as written
+    std::string path = resolvedPath(location, place.folder);
+    if (backslash && !(place.exists && place.exists(path))) {
+        std::string slashed(location);
         for (char& c : slashed)
             if (c == '\\')
                 c = '/';
@@ -172,9 +214,14 @@ std::optional<std::string> entryPathOf(std::string_view location, const ListPlac
 std::string titleAsSongName(std::string_view title)
 {
     std::string name(title);
-    for (char& c : name)
-        if (c == '\n' || c == '\r' || c == '\x1A' || c == '\0')
-            c = ' ';
+    // Looked for without a branch per byte (titles are read for every entry).
+    bool unkeepable = false;
+    for (char c : name)
+        unkeepable |= (c == '\n') | (c == '\r') | (c == '\x1A') | (c == '\0');
+    if (unkeepable)
+        for (char& c : name)
+            if (c == '\n' || c == '\r' || c == '\x1A' || c == '\0')
+                c = ' ';
     if (name.size() > MAX_ENTRY_TEXT) {
         size_t cut = MAX_ENTRY_TEXT;
         // Never in the middle of a UTF-8 sequence.
@@ -191,7 +238,7 @@ std::string writtenPath(const std::string& path, const std::string& folder)
     if (path.size() <= inside.size() || path.compare(0, inside.size(), inside) != 0)
         return path;
     std::string relative = path.substr(inside.size());
-    if (relative.front() == '#' || hasUriScheme(relative))
+    if (relative.front() == '#' || hasUriScheme(relative) || trimBlanks(relative).empty())
         relative = "./" + relative;
     // Only when a reader comes back to exactly these bytes ("a/../b" or
     // "//" would not).

@@ -67,5 +67,5 @@ std::string titleAsSongName(std::string_view title);
 
 // How a path is written into a list in `folder`: relative when the file lies
 // inside that folder, absolute otherwise. A relative path that a reader
-// would take for a comment or a URI starts with "./".
+// would take for a comment, a URI or a blank line starts with "./".
 std::string writtenPath(const std::string& path, const std::string& folder);

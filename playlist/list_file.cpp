@@ -21,14 +21,17 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Appends up to `limit` more bytes of the file; false on a read error.
+// Appends up to `limit` more bytes of the file, read straight into the
+// text; false on a read error.
 bool readMore(std::FILE* file, std::string& bytes, size_t limit)
 {
-    char buffer[8192];
+    constexpr size_t CHUNK = 16 * 1024;
     while (limit > 0) {
-        const size_t wanted = std::min(limit, sizeof buffer);
-        const size_t n = std::fread(buffer, 1, wanted, file);
-        bytes.append(buffer, n);
+        const size_t wanted = std::min(limit, CHUNK);
+        const size_t had = bytes.size();
+        bytes.resize(had + wanted);
+        const size_t n = std::fread(bytes.data() + had, 1, wanted, file);
+        bytes.resize(had + n);
         limit -= n;
         if (n < wanted)
             return !std::ferror(file);  // the end of the file, or a fault

@@ -39,7 +39,9 @@ ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin
     ListedEntries listed;
     int seconds = -1;
     std::string title;
-    for (std::string_view line : splitLines(text)) {
+    const std::vector<std::string_view> lines = splitLines(text);
+    listed.entries.reserve(lines.size() / 2 + 1);  // an extended list: two lines an entry
+    for (std::string_view line : lines) {
         if (trimBlanks(line).empty())
             continue;
         if (line.front() == '#') {
@@ -48,9 +50,9 @@ ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin
             continue;  // #EXTM3U and any other comment or directive
         }
         if (auto path = entryPathOf(line, place, listed.refusedUrls))
-            listed.entries.push_back({std::move(*path), title, seconds});
+            listed.entries.push_back({std::move(*path), std::move(title), seconds});
         seconds = -1;
-        title.clear();
+        title = std::string();
     }
     return listed;
 }

@@ -3,6 +3,7 @@
 #include "platform/file_url.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -13,6 +14,14 @@ const QString XSPF_NAMESPACE = QStringLiteral("http://xspf.org/ns/0/");
 QByteArray bytesOf(std::string_view text)
 {
     return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
+// The UTF-8 text as it stands: a leading U+FEFF stays a character of it
+// (QString::fromUtf8 would drop it as a byte-order mark).
+QString textOf(const std::string& utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 // Characters XML 1.0 cannot carry at all: C0 controls other than tab, line
@@ -34,7 +43,9 @@ bool fitsXml(std::string_view text)
 std::optional<std::string> locationPath(const std::string& location, const ListPlace& place,
                                         int& refusedUrls)
 {
-    if (hasUriScheme(location) || location.empty())
+    if (location.empty())
+        return std::nullopt;  // names nothing
+    if (hasUriScheme(location))
         return entryPathOf(location, place, refusedUrls);
     const std::string base = place.folder == "/" ? "/" : place.folder + "/";
     const std::string url = location.front() == '/' ? "file://" + location : fileurl::encode(base) + location;
@@ -135,7 +146,7 @@ std::string writeXspf(const std::vector<ListedEntry>& entries)
                              QString::fromLatin1(fileurl::encode(entry.path)));
         const std::string title = titleAsSongName(entry.title);
         if (!title.empty() && fitsXml(title))
-            xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("title"), QString::fromStdString(title));
+            xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("title"), textOf(title));
         if (entry.seconds >= 0)
             xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("duration"),
                                  QString::number(qint64(entry.seconds) * 1000));

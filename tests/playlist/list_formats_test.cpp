@@ -186,7 +186,7 @@ const std::string HOSTILE_NAMES[] = {
     "<injected.mp3", "*.mp3", "?[a-z]{x,y}~.mp3", "-rf.mp3", "--help", "back\\slash\\.mp3",
     "tab\there.mp3", "#hash.mp3", "!bang.mp3", "\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.mp3",
     "\x01\x7f\xff.mp3", "http:x.mp3", "file:y.mp3", "a%20b.mp3", "&amp;.mp3", "=.mp3",
-    "[playlist]", "#EXTM3U",
+    "[playlist]", "#EXTM3U", "  ",
 };
 
 TEST(RoundTripTest, HostileNamesComeBackByteForByteThroughEveryFormat)
