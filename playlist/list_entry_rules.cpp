@@ -17,19 +17,25 @@ bool isSchemeCharacter(char c, bool first)
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Whether a relative path has a "." or ".." step or an empty one ("a//b").
+// Whether a relative path may have a "." or ".." step or an empty one
+// ("a//b"): true for any step that starts with a dot, so that the common
+// path is looked at with two fast searches only.
 bool needsNormalizing(std::string_view relative)
 {
-    size_t start = 0;
-    while (true) {
-        const size_t slash = relative.find('/', start);
-        const std::string_view step = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (step.empty() || step == "." || step == "..")
-            return true;
-        if (slash == std::string_view::npos)
+    if (relative.empty() || relative.front() == '.' || relative.back() == '/')
+        return true;
+    // From slash to slash (memchr, as a byte loop here costs more than the
+    // rest of reading the entry).
+    const char* end = relative.data() + relative.size() - 1;  // a last "/" was looked at
+    for (const char* at = relative.data(); at < end;) {
+        const auto* slash = static_cast<const char*>(std::memchr(at, '/', size_t(end - at)));
+        if (!slash)
             return false;
-        start = slash + 1;
+        if (slash[1] == '.' || slash[1] == '/')
+            return true;
+        at = slash + 1;
     }
+    return false;
 }
 
 std::string resolvedPath(std::string_view written, const std::string& folder)
@@ -159,12 +165,13 @@ std::vector<std::string_view> splitLines(std::string_view text)
 
 bool hasUriScheme(std::string_view text)
 {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon < 2)
+    // The scheme's characters up to the colon; anything else first means
+    // there is no scheme (and the rest of the line is not looked at).
+    size_t colon = 0;
+    while (colon < text.size() && isSchemeCharacter(text[colon], colon == 0))
+        ++colon;
+    if (colon < 2 || colon >= text.size() || text[colon] != ':')
         return false;  // no scheme; one letter is a drive ("C:\...")
-    for (size_t i = 0; i < colon; ++i)
-        if (!isSchemeCharacter(text[i], i == 0))
-            return false;
     const bool file = colon == 4 && asciiLower(text[0]) == 'f' && asciiLower(text[1]) == 'i' &&
                       asciiLower(text[2]) == 'l' && asciiLower(text[3]) == 'e';
     return file || text.substr(colon + 1, 2) == "//";

@@ -65,13 +65,13 @@ std::optional<ListedEntries> readListFile(const std::string& path)
     if (format == ListFormat::Own) {
         file.reset();
         // Read as it always was: through the text stream's line rules.
-        const auto contents = readPlaylistFile(path);
+        auto contents = readPlaylistFile(path);
         if (!contents)
             return std::nullopt;
         ListedEntries listed;
         listed.entries.reserve(contents->paths.size());
-        for (const std::string& line : contents->paths)
-            listed.entries.push_back({line, {}, -1});
+        for (std::string& line : contents->paths)
+            listed.entries.push_back({std::move(line), {}, -1});
         listed.skippedLines = contents->skippedLines;
         return listed;
     }

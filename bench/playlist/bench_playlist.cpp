@@ -110,6 +110,7 @@ void BM_LoadListFile(benchmark::State& state, const char* name, bool insideListF
     }
 }
 BENCHMARK_CAPTURE(BM_LoadListFile, own_lst, "list.lst", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadListFile, own_lst_in_list_folder, "list.lst", true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadListFile, m3u8_absolute, "list.m3u8", false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadListFile, m3u8_relative, "list.m3u8", true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadListFile, pls_absolute, "list.pls", false)->Unit(benchmark::kMicrosecond);
