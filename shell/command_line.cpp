@@ -44,7 +44,8 @@ std::string helpText(const std::string& programName)
 {
     return "Usage: " + programName + " [OPTION]... [FILE]...\n"
            "A playlist front end for a command-line audio player.\n"
-           "Each FILE is added to the playlist as if it had been dropped on it.\n"
+           "Each FILE is added to the playlist as if it had been dropped on it;\n"
+           "a folder adds the audio files in it and its subfolders, in name order.\n"
            "\n"
            "  --desktop-launch  keep Quaverly's files (quaverly.ini, quaverly.db and\n"
            "                    scratch files) in $XDG_DATA_HOME/quaverly instead of\n"
