@@ -363,6 +363,9 @@ struct FILEDLG {
 };
 
 // The initial szFullFile is a name pattern matched without regard to case.
+// papszITypeList, when set, is a table of file types ended by a null
+// pointer, each a label and its name patterns ("Playlists (*.LST *.m3u)");
+// the dialog offers them, pszIType chosen, in place of the pattern.
 // On DID_OK, papszFQFilename holds every chosen name, fully qualified, in the
 // dialog's order (for every kind of dialog; free it with WinFreeFileDlgList)
 // and szFullFile the first one, or an empty text when that name does not fit

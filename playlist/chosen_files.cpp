@@ -17,13 +17,18 @@ std::vector<std::string> chosenFiles(const FILEDLG& dialog)
     return names;
 }
 
-std::vector<std::string> chooseFiles(HWND owner, ULONG kind, const char* title, const char* pattern)
+std::vector<std::string> chooseFiles(HWND owner, ULONG kind, const char* title, const char* pattern,
+                                     const char* const* types)
 {
     FILEDLG dialog{};
     dialog.cbSize = sizeof dialog;
     dialog.fl = FDS_CENTER | kind;
     dialog.pszTitle = title;
     std::strncpy(dialog.szFullFile, pattern, sizeof dialog.szFullFile - 1);
+    if (types) {
+        dialog.papszITypeList = const_cast<char**>(types);
+        dialog.pszIType = types[0];
+    }
     WinFileDlg(HWND_DESKTOP, owner, &dialog);
     std::vector<std::string> names = chosenFiles(dialog);
     WinFreeFileDlgList(dialog.papszFQFilename);

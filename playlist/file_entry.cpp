@@ -22,8 +22,11 @@ void addFileEntries(const std::vector<FileToAdd>& files, EntryRefusals& refusals
     const SongNames songs = names.empty() ? SongNames() : lookupSongNames(names);
     for (const FileToAdd& file : files) {
         AddResult result = textCheck(file);
-        if (result == AddResult::Added)
-            result = addEntry(file.fileName, songs.at(file.fileName), file.directory);
+        if (result == AddResult::Added) {
+            const std::string& song = songs.at(file.fileName);
+            const bool useTitle = song.empty() && file.title != file.fileName;
+            result = addEntry(file.fileName, useTitle ? file.title : song, file.directory);
+        }
         refusals.note(result, file.directory + file.fileName);
     }
 }

@@ -1,6 +1,8 @@
 #include "playlist/playlist_drop.h"
 
 #include "playlist/file_entry.h"
+#include "playlist/folder_drop.h"
+#include "playlist/folder_files.h"
 #include "playlist/playlist_store.h"
 #include "playlist/readable_file.h"
 
@@ -48,7 +50,7 @@ void dropFiles(HWND owner, DRAGINFO* info)
     }
     DrgFreeDraginfo(info);
     EntryRefusals refusals;
-    addFileEntries(files, refusals);
+    addFileEntries(withFoldersOpened(files, refusals), refusals);
     refusals.show(owner);
 }
 
@@ -57,7 +59,7 @@ void addFilesAsDropped(HWND owner, HWND list, const std::vector<std::string>& pa
     EntryRefusals unreadable;
     std::vector<std::string> files;
     for (const std::string& path : paths) {
-        if (isReadableFile(path))
+        if (isReadableFile(path) || isFolder(path))
             files.push_back(path);
         else
             unreadable.noteUnreadable(path);

@@ -2,7 +2,7 @@
 
 #include "playlist/chosen_files.h"
 #include "playlist/file_entry.h"
-#include "playlist/playlist_file_format.h"
+#include "playlist/list_file.h"
 #include "playlist/playlist_store.h"
 #include "playlist/split_path.h"
 #include "resources/resource_ids.h"
@@ -12,19 +12,24 @@ namespace {
 
 constexpr const char* PLAYLIST_PATTERN = "*.LST";
 
+// The file types both playlist dialogs offer, the first one chosen.
+constexpr const char* PLAYLIST_TYPES[] = {
+    "Playlists (*.LST *.m3u *.m3u8 *.pls *.xspf)",
+    "All files (*)",
+    nullptr,
+};
+
 // The one file chosen in a Save or Load dialog, or nothing after Cancel.
 std::optional<std::string> choosePlaylistFile(HWND owner, ULONG kind, const char* title)
 {
-    const std::vector<std::string> names = chooseFiles(owner, kind, title, PLAYLIST_PATTERN);
+    const std::vector<std::string> names = chooseFiles(owner, kind, title, PLAYLIST_PATTERN, PLAYLIST_TYPES);
     if (names.empty())
         return std::nullopt;
     return names.front();
 }
 
-void showSaveError(HWND owner, const std::string& path, const std::string& reason)
+void showFileError(HWND owner, const std::string& text)
 {
-    const std::string text = "The playlist could not be saved to\n" + path + "\n(" + reason +
-                             ").\nThe file was left as it was.";
     WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
 }
 
@@ -35,12 +40,14 @@ void savePlaylist(HWND owner)
     const auto path = choosePlaylistFile(owner, FDS_SAVEAS_DIALOG, "Save a playlist...");
     if (!path)
         return;
-    std::vector<std::string> lines;
+    std::vector<ListedEntry> entries;
     for (int i = 0; i < playlist.entryCount; ++i)
-        lines.push_back(playlist.directory[size_t(i)] + playlist.fileName[size_t(i)]);
+        entries.push_back({playlist.directory[size_t(i)] + playlist.fileName[size_t(i)],
+                           playlist.displayText(i), -1});
     std::string reason;
-    if (!writePlaylistFile(*path, lines, reason))
-        showSaveError(owner, *path, reason);
+    if (!writeListFile(*path, entries, reason))
+        showFileError(owner, "The playlist could not be saved to\n" + *path + "\n(" + reason +
+                                 ").\nThe file was left as it was.");
 }
 
 void loadPlaylist(HWND owner)
@@ -48,17 +55,24 @@ void loadPlaylist(HWND owner)
     const auto path = choosePlaylistFile(owner, FDS_OPEN_DIALOG, "Load a playlist...");
     if (!path)
         return;
-    const auto contents = readPlaylistFile(*path);
-    if (!contents)
+    const auto listed = readListFile(*path);
+    if (!listed)
         return;  // cannot be opened: the playlist stays as it was
+    if (!listed->error.empty()) {
+        // A list that cannot be read as a whole costs the old one nothing.
+        showFileError(owner, "The playlist could not be read from\n" + *path + "\n(" + listed->error +
+                                 ").\nThe playlist was left as it was.");
+        return;
+    }
     emptyList();  // the button groups stay as they are
     std::vector<FileToAdd> files;
-    for (const std::string& line : contents->paths) {
-        auto [directory, fileName] = splitPath(line);
-        files.push_back({std::move(directory), std::move(fileName)});
+    for (const ListedEntry& entry : listed->entries) {
+        auto [directory, fileName] = splitPath(entry.path);
+        files.push_back({std::move(directory), std::move(fileName), false, entry.title});
     }
     EntryRefusals refusals;
     addFileEntries(files, refusals);
-    refusals.noteSkippedLines(contents->skippedLines);
+    refusals.noteSkippedLines(listed->skippedLines);
+    refusals.noteRefusedUrls(listed->refusedUrls);
     refusals.show(owner);
 }

@@ -146,6 +146,15 @@ std::string EntryRefusals::message() const
         text += "These files are missing or cannot be read and were not added:\n";
         list(unreadable_);
     }
+    if (!emptyFolders_.empty()) {
+        text += "These folders hold no audio files:\n";
+        list(emptyFolders_);
+    }
+    if (refusedUrls_ > 0)
+        text += std::to_string(refusedUrls_) +
+                (refusedUrls_ == 1 ? " entry was an address" : " entries were addresses") +
+                " of no local file (such as http:) and " + (refusedUrls_ == 1 ? "was" : "were") +
+                " skipped.\n";
     if (skippedLines_ > 0)
         text += std::to_string(skippedLines_) + (skippedLines_ == 1 ? " line was" : " lines were") +
                 " longer than " + std::to_string(MAX_ENTRY_TEXT) +
@@ -158,4 +167,14 @@ void EntryRefusals::show(HWND owner) const
     if (empty())
         return;
     WinMessageBox(HWND_DESKTOP, owner, message().c_str(), QUAVERLY_TITLE, 0, MB_OK | MB_ERROR);
+}
+
+void EntryRefusals::merge(const EntryRefusals& other)
+{
+    for (auto [into, from] : {std::pair{&full_, &other.full_}, {&tooLong_, &other.tooLong_},
+                              {&unkeepable_, &other.unkeepable_}, {&unreadable_, &other.unreadable_},
+                              {&emptyFolders_, &other.emptyFolders_}})
+        into->insert(into->end(), from->begin(), from->end());
+    skippedLines_ += other.skippedLines_;
+    refusedUrls_ += other.refusedUrls_;
 }

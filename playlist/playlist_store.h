@@ -49,10 +49,16 @@ public:
     void noteSkippedLines(int count) { skippedLines_ += count; }
     // A named file that is missing or cannot be read.
     void noteUnreadable(const std::string& fullPath) { unreadable_.push_back(fullPath); }
+    // A folder that holds no audio file.
+    void noteEmptyFolder(const std::string& path) { emptyFolders_.push_back(path); }
+    // Entries of a playlist file that name no local file (http: and such).
+    void noteRefusedUrls(int count) { refusedUrls_ += count; }
+    // Takes over what another collection noted.
+    void merge(const EntryRefusals& other);
     bool empty() const
     {
         return full_.empty() && tooLong_.empty() && unkeepable_.empty() && unreadable_.empty() &&
-               skippedLines_ == 0;
+               emptyFolders_.empty() && skippedLines_ == 0 && refusedUrls_ == 0;
     }
     std::string message() const;
     // Shows the message box when anything was refused.
@@ -63,5 +69,7 @@ private:
     std::vector<std::string> tooLong_;
     std::vector<std::string> unkeepable_;
     std::vector<std::string> unreadable_;
+    std::vector<std::string> emptyFolders_;
     int skippedLines_ = 0;
+    int refusedUrls_ = 0;
 };

@@ -60,7 +60,8 @@ std::string helpText(const std::string& programName)
 {
     return "Usage: " + programName + " [OPTION]... [FILE]...\n"
            "A playlist front end for a command-line audio player.\n"
-           "Each FILE is added to the playlist as if it had been dropped on it.\n"
+           "Each FILE is added to the playlist as if it had been dropped on it;\n"
+           "a folder adds the audio files in it and its subfolders, in name order.\n"
            "When Quaverly already runs for the same folder, the files go to it and\n"
            "its window comes to the front.\n"
            "\n"

@@ -3,6 +3,7 @@
 #include "platform/pmwin.h"
 #include "player/playback.h"
 #include "playlist/file_entry.h"
+#include "playlist/folder_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "playlist/readable_file.h"
@@ -72,6 +73,8 @@ std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::u
     const std::optional<std::string> path = pathFromFileUrl(url);
     if (!path)
         return "Not a local file URL: " + url;
+    if (auto folderAnswer = addFolderEntries(*path, refusals, entryId))
+        return *folderAnswer;
     if (!isReadableFile(*path)) {
         refusals.noteUnreadable(*path);
         return refusals.message();

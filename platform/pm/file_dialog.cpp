@@ -55,7 +55,20 @@ void configure(QFileDialog& dialog, const FILEDLG& fd)
         name = initial.mid(slash + 1);
     }
     dialog.setDirectory(directory);
-    if (isNamePattern(name))
+    // A type list names the types the dialog offers, each a label with its
+    // name patterns ("Playlists (*.LST *.m3u)"); they then decide which
+    // names are listed, in place of a pattern in the file field.
+    QStringList types;
+    if (fd.papszITypeList)
+        for (auto* const* type = static_cast<const char* const*>(fd.papszITypeList); *type; ++type)
+            types << QString::fromLocal8Bit(*type);
+    if (!types.isEmpty()) {
+        dialog.setNameFilters(types);
+        if (fd.pszIType)
+            dialog.selectNameFilter(QString::fromLocal8Bit(fd.pszIType));
+        if (!isNamePattern(name) && !name.isEmpty())
+            dialog.selectFile(name);
+    } else if (isNamePattern(name))
         dialog.setNameFilter(name);
     else if (!name.isEmpty())
         dialog.selectFile(name);

@@ -30,8 +30,7 @@ TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusals
     const std::string utf8 = make("caf\xc3\xa9 \xe2\x99\xaa.mp3");
     const std::string lineBreak = make("two\nlines.mp3");
     const std::string missing = dir.file("music/gone.mp3");
-    const std::string folder = dir.file("music");
-    setStartupFiles({quoted, missing, dollar, folder, lineBreak, utf8});
+    setStartupFiles({quoted, missing, dollar, lineBreak, utf8});
     MessageBoxWatcher boxes;
     withMainDialog([] { gui::pump(50); });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{quoted, dollar, utf8}));
@@ -40,8 +39,31 @@ TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusals
     const std::string& unreadable = boxes.seen()[0].text;
     EXPECT_NE(unreadable.find("missing or cannot be read"), std::string::npos) << unreadable;
     EXPECT_NE(unreadable.find(missing), std::string::npos);
-    EXPECT_NE(unreadable.find(folder + "\n"), std::string::npos);
     EXPECT_NE(boxes.seen()[1].text.find("line break"), std::string::npos) << boxes.seen()[1].text;
+}
+
+// A folder stands for the audio files in it and its subfolders, in name
+// order; other files and playlists in it are passed over, and a folder with
+// no audio file is told.
+TEST_F(CommandLineFilesTest, AFolderAddsItsAudioFilesInNameOrderAndAnEmptyOneIsTold)
+{
+    const std::string b = make("b.mp3");
+    const std::string a = make("a.mp3");
+    const std::string inSub = make("sub/c.mp3");
+    const std::string afterSub = make("t.mp3");
+    make("notes.txt");
+    make("list.m3u");
+    make("list.pls");
+    const std::string empty = dir.file("empty");
+    std::filesystem::create_directories(empty + "/deeper");
+    std::ofstream(empty + "/deeper/readme.txt") << "no audio";
+    setStartupFiles({dir.file("music"), empty});
+    MessageBoxWatcher boxes;
+    withMainDialog([] { gui::pump(50); });
+    EXPECT_EQ(fullPaths(), (std::vector<std::string>{a, b, inSub, afterSub}));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const std::string& text = boxes.seen()[0].text;
+    EXPECT_NE(text.find("These folders hold no audio files:\n  " + empty + "\n"), std::string::npos) << text;
 }
 
 TEST_F(CommandLineFilesTest, MoreFilesThanThePlaylistHoldsFillItAndTheRestAreNamed)

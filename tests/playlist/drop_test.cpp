@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <filesystem>
+
 namespace {
 
 using namespace playlist_gui;
@@ -186,3 +188,33 @@ TEST_F(DropTest, QueryFragmentAndNulInADroppedUri)
 }
 
 }  // namespace
+
+// A dropped folder adds the audio files in it and its subfolders, in name
+// order and at its place among the dropped items; an audio file is known by
+// its content type, by name or, without a telling name, by content, and
+// playlists (which have audio types too) are passed over. A folder with no
+// audio file is told.
+TEST_F(DropTest, AFolderAddsItsAudioFilesInNameOrder)
+{
+    const std::string folder = dir.path() + "/album";
+    std::filesystem::create_directories(folder + "/CD 2");
+    std::filesystem::create_directories(dir.path() + "/nothing/here");
+    for (const char* name : {"b.mp3", "a.ogg", "CD 2/c.flac", "d.wav", "cover.jpg", "notes.txt", "list.m3u",
+                             "list.m3u8", "list.pls", "list.xspf"})
+        writeFile("album/" + std::string(name), "");
+    writeFile("album/no extension", std::string("ID3\x04\0\0\0\0\0\0", 10) + std::string(100, '\0'));
+    writeFile("single.mp3", "");
+    MessageBoxWatcher boxes;
+    withMainDialog([&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("single.mp3"))),
+                      QUrl::fromLocalFile(QString::fromStdString(folder)),
+                      QUrl::fromLocalFile(QString::fromStdString(dir.file("nothing")))});
+        EXPECT_TRUE(dragAndDrop(data));
+        EXPECT_EQ(fullPaths(), (std::vector<std::string>{dir.file("single.mp3"), folder + "/CD 2/c.flac",
+                                                         folder + "/a.ogg", folder + "/b.mp3",
+                                                         folder + "/d.wav", folder + "/no extension"}));
+    });
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, "These folders hold no audio files:\n  " + dir.file("nothing") + "\n");
+}

@@ -105,15 +105,18 @@ private:
 // it; afterChoosing runs right after the dialog closed, before the program
 // gets the names. A question about replacing a file is answered Yes.
 inline void chooseInFileDialog(const QString& title, const QString& text,
-                               std::function<void()> afterChoosing = {})
+                               std::function<void()> afterChoosing = {},
+                               std::function<void(QFileDialog*)> beforeChoosing = {})
 {
     gui::when([title] { return visibleFileDialog(title) != nullptr; },
-              [title, text, afterChoosing] {
+              [title, text, afterChoosing, beforeChoosing] {
                   QFileDialog* dialog = visibleFileDialog(title);
                   if (!dialog) {
                       ADD_FAILURE() << "no file dialog titled " << title.toStdString();
                       return;
                   }
+                  if (beforeChoosing)
+                      beforeChoosing(dialog);
                   dialog->findChild<QLineEdit*>("fileNameEdit")->setText(text);
                   {
                       // The dialog's own questions come while it accepts.

@@ -1,0 +1,253 @@
+#include "playlist/list_entry_rules.h"
+
+#include "platform/file_url.h"
+#include "playlist/playlist.h"
+
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+bool isSchemeCharacter(char c, bool first)
+{
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (first)
+        return letter;
+    return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// Whether a relative path may have a "." or ".." step or an empty one
+// ("a//b"): true for any step that starts with a dot, so that the common
+// path is looked at with two fast searches only.
+bool needsNormalizing(std::string_view relative)
+{
+    if (relative.empty() || relative.front() == '.' || relative.back() == '/')
+        return true;
+    // From slash to slash (memchr, as a byte loop here costs more than the
+    // rest of reading the entry).
+    const char* end = relative.data() + relative.size() - 1;  // a last "/" was looked at
+    for (const char* at = relative.data(); at < end;) {
+        const auto* slash = static_cast<const char*>(std::memchr(at, '/', size_t(end - at)));
+        if (!slash)
+            return false;
+        if (slash[1] == '.' || slash[1] == '/')
+            return true;
+        at = slash + 1;
+    }
+    return false;
+}
+
+std::string resolvedPath(std::string_view written, const std::string& folder)
+{
+    if (!written.empty() && written.front() == '/')
+        return std::string(written);  // absolute: byte for byte as written
+    if (needsNormalizing(written))
+        return (std::filesystem::path(folder) / written).lexically_normal().string();
+    // The common case, in one allocation.
+    std::string path;
+    path.reserve(folder.size() + 1 + written.size());
+    path += folder;
+    if (folder != "/")
+        path += '/';
+    path += written;
+    return path;
+}
+
+}  // namespace
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return bytes;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        size_t length;
+        unsigned min;
+        unsigned code;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past Unicode.
+        if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c < 0x80) {
+            text += b;
+        } else {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    // Cut at each LF with memchr, then at each CR left in a piece: a CR
+    // before the LF ends that line, and a lone CR ends a line of its own.
+    std::vector<std::string_view> lines;
+    const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
+    auto addPiece = [&lines, hasCr](std::string_view piece, bool endedByLf) {
+        if (!hasCr) {
+            lines.push_back(piece);
+            return;
+        }
+        if (endedByLf && !piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+        for (const void* cr; (cr = std::memchr(piece.data(), '\r', piece.size())) != nullptr;) {
+            const size_t at = size_t(static_cast<const char*>(cr) - piece.data());
+            lines.push_back(piece.substr(0, at));
+            piece.remove_prefix(at + 1);
+        }
+        if (!piece.empty() || endedByLf)
+            lines.push_back(piece);
+    };
+    while (!text.empty()) {
+        const void* lf = std::memchr(text.data(), '\n', text.size());
+        if (!lf) {
+            addPiece(text, false);
+            break;
+        }
+        const size_t at = size_t(static_cast<const char*>(lf) - text.data());
+        addPiece(text.substr(0, at), true);
+        text.remove_prefix(at + 1);
+    }
+    return lines;
+}
+
+bool hasUriScheme(std::string_view text)
+{
+    // The scheme's characters up to the colon; anything else first means
+    // there is no scheme (and the rest of the line is not looked at).
+    size_t colon = 0;
+    while (colon < text.size() && isSchemeCharacter(text[colon], colon == 0))
+        ++colon;
+    if (colon < 2 || colon >= text.size() || text[colon] != ':')
+        return false;  // no scheme; one letter is a drive ("C:\...")
+    const bool file = colon == 4 && asciiLower(text[0]) == 'f' && asciiLower(text[1]) == 'i' &&
+                      asciiLower(text[2]) == 'l' && asciiLower(text[3]) == 'e';
+    return file || text.substr(colon + 1, 2) == "//";
+}
+
+std::string listFolder(std::string_view listPath)
+{
+    const size_t slash = listPath.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return std::string(listPath.substr(0, slash));
+}
+
+ListPlace placeOnDisk(std::string_view listPath)
+{
+    return {listFolder(listPath), [](const std::string& path) {
+                struct stat info {};
+                return ::stat(path.c_str(), &info) == 0;
+            }};
+}
+
+std::optional<std::string> entryPathOf(std::string_view location, const ListPlace& place,
+                                       int& refusedUrls)
+{
+    if (hasUriScheme(location)) {
+        std::optional<std::string> path = fileurl::decode(location, fileurl::Mode::Lenient);
+        if (!path)
+            ++refusedUrls;
+        return path;
+    }
+    const bool backslash = location.find('\\') != std::string_view::npos;
+    if (!backslash && !location.empty() && location.front() == '/')
+        return std::string(location);  // absolute: byte for byte as written
+    std::string path = resolvedPath(location, place.folder);
+    if (backslash && !(place.exists && place.exists(path))) {
+        std::string slashed(location);
+        for (char& c : slashed)
+            if (c == '\\')
+                c = '/';
+        path = resolvedPath(slashed, place.folder);
+    }
+    return path;
+}
+
+std::string titleAsSongName(std::string_view title)
+{
+    std::string name(title);
+    // Looked for without a branch per byte (titles are read for every entry).
+    bool unkeepable = false;
+    for (char c : name)
+        unkeepable |= (c == '\n') | (c == '\r') | (c == '\x1A') | (c == '\0');
+    if (unkeepable)
+        for (char& c : name)
+            if (c == '\n' || c == '\r' || c == '\x1A' || c == '\0')
+                c = ' ';
+    if (name.size() > MAX_ENTRY_TEXT) {
+        size_t cut = MAX_ENTRY_TEXT;
+        // Never in the middle of a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+std::string writtenPath(const std::string& path, const std::string& folder)
+{
+    const std::string inside = folder == "/" ? folder : folder + "/";
+    if (path.size() <= inside.size() || path.compare(0, inside.size(), inside) != 0)
+        return path;
+    std::string relative = path.substr(inside.size());
+    if (relative.front() == '#' || hasUriScheme(relative) || trimBlanks(relative).empty())
+        relative = "./" + relative;
+    // Only when a reader comes back to exactly these bytes ("a/../b" or
+    // "//" would not).
+    return resolvedPath(relative, folder) == path ? relative : path;
+}

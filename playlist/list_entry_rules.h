@@ -1,0 +1,71 @@
+// What the M3U, PLS and XSPF readers and writers share: the entries a list
+// names, and the rules that turn a written location into a full path and a
+// full path into a written location. No window system here.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One entry as a playlist file names it.
+struct ListedEntry {
+    std::string path;   // the full path (or as written, when relative to nothing)
+    std::string title;  // the title the file gives it, or empty
+    int seconds = -1;   // the length the file gives it; -1 when unknown
+
+    bool operator==(const ListedEntry&) const = default;
+};
+
+struct ListedEntries {
+    std::vector<ListedEntry> entries;  // in playing order
+    int refusedUrls = 0;               // locations with a scheme other than a local file:
+    int skippedLines = 0;              // own format: lines too long to be read whole
+    std::string error;                 // why the file could not be read; empty when it could
+};
+
+// Where a list's relative locations lead, and how a reader asks whether a
+// path as written names a file (so that a backslash is taken as a separator
+// only when it does not).
+struct ListPlace {
+    std::string folder;  // the list's own folder, without a trailing "/"
+    std::function<bool(const std::string&)> exists;
+};
+
+// The folder of a list file's path, without a trailing "/" ("/" for a list
+// in the root, "." for a bare name).
+std::string listFolder(std::string_view listPath);
+
+// A place for a list on disk: its folder, and the file system answering.
+ListPlace placeOnDisk(std::string_view listPath);
+
+char asciiLower(char c);
+std::string_view trimBlanks(std::string_view text);
+std::string_view withoutByteOrderMark(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+std::string latin1ToUtf8(std::string_view bytes);
+
+// The lines of a text with CR LF, LF or CR line ends.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// Whether the text starts with a URI scheme followed by "://" or is a
+// "file:" URI.
+bool hasUriScheme(std::string_view text);
+
+// The full path a location names, or nothing when it is a URI of another
+// scheme than a local file (refusedUrls counts it). A file: URI is
+// percent-decoded; a relative path is taken from the list's folder; a "\"
+// in a path whose file does not exist as written is taken as "/".
+std::optional<std::string> entryPathOf(std::string_view location, const ListPlace& place,
+                                       int& refusedUrls);
+
+// A title as a song name can hold it: line breaks, Ctrl-Z and NUL become
+// spaces and it is cut, on a character boundary, to the length of an entry
+// text.
+std::string titleAsSongName(std::string_view title);
+
+// How a path is written into a list in `folder`: relative when the file lies
+// inside that folder, absolute otherwise. A relative path that a reader
+// would take for a comment, a URI or a blank line starts with "./".
+std::string writtenPath(const std::string& path, const std::string& folder);

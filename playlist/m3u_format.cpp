@@ -1,0 +1,70 @@
+#include "playlist/m3u_format.h"
+
+#include "platform/file_url.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr std::string_view EXTINF = "#EXTINF:";
+
+// "#EXTINF:<seconds>[ attributes],<title>": the seconds and the title.
+void readExtinf(std::string_view line, int& seconds, std::string& title)
+{
+    std::string_view rest = line.substr(EXTINF.size());
+    const size_t comma = rest.find(',');
+    const std::string_view length = trimBlanks(rest.substr(0, comma));
+    int value = -1;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
+    seconds = (error == std::errc() && value >= 0) ? value : -1;
+    (void)end;
+    title = comma == std::string_view::npos ? std::string() : titleAsSongName(rest.substr(comma + 1));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin1Fallback)
+{
+    std::string_view text = withoutByteOrderMark(bytes);
+    std::string converted;
+    if (latin1Fallback && !isValidUtf8(text)) {
+        converted = latin1ToUtf8(text);
+        text = converted;
+    }
+    ListedEntries listed;
+    int seconds = -1;
+    std::string title;
+    const std::vector<std::string_view> lines = splitLines(text);
+    listed.entries.reserve(lines.size() / 2 + 1);  // an extended list: two lines an entry
+    for (std::string_view line : lines) {
+        if (trimBlanks(line).empty())
+            continue;
+        if (line.front() == '#') {
+            if (startsWith(line, EXTINF))
+                readExtinf(line, seconds, title);
+            continue;  // #EXTM3U and any other comment or directive
+        }
+        if (auto path = entryPathOf(line, place, listed.refusedUrls))
+            listed.entries.push_back({std::move(*path), std::move(title), seconds});
+        seconds = -1;
+        title = std::string();
+    }
+    return listed;
+}
+
+std::string writeM3u(const std::vector<ListedEntry>& entries, const std::string& folder)
+{
+    std::string text = "#EXTM3U\n";
+    for (const ListedEntry& entry : entries) {
+        const std::string title = isValidUtf8(entry.title) ? titleAsSongName(entry.title) : std::string();
+        text += std::string(EXTINF) + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "," +
+                title + "\n";
+        text += (isValidUtf8(entry.path) ? writtenPath(entry.path, folder) : fileurl::encode(entry.path)) + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,157 @@
+#include "playlist/xspf_format.h"
+
+#include "platform/file_url.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString XSPF_NAMESPACE = QStringLiteral("http://xspf.org/ns/0/");
+
+QByteArray bytesOf(std::string_view text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
+// The UTF-8 text as it stands: a leading U+FEFF stays a character of it
+// (QString::fromUtf8 would drop it as a byte-order mark).
+QString textOf(const std::string& utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// Characters XML 1.0 cannot carry at all: C0 controls other than tab, line
+// feed and carriage return.
+bool fitsXml(std::string_view text)
+{
+    if (!isValidUtf8(text))
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    // U+FFFE and U+FFFF are no characters at all.
+    return text.find("\xEF\xBF\xBE") == std::string_view::npos &&
+           text.find("\xEF\xBF\xBF") == std::string_view::npos;
+}
+
+// A location's full path: a URI through the file-URL rules, a relative
+// reference percent-decoded from the list's folder.
+std::optional<std::string> locationPath(const std::string& location, const ListPlace& place,
+                                        int& refusedUrls)
+{
+    if (location.empty())
+        return std::nullopt;  // names nothing
+    if (hasUriScheme(location))
+        return entryPathOf(location, place, refusedUrls);
+    const std::string base = place.folder == "/" ? "/" : place.folder + "/";
+    const std::string url = location.front() == '/' ? "file://" + location : fileurl::encode(base) + location;
+    std::optional<std::string> path = fileurl::decode(url, fileurl::Mode::Lenient);
+    if (!path)
+        ++refusedUrls;
+    return path;
+}
+
+ListedEntry readTrack(QXmlStreamReader& xml, const ListPlace& place, int& refusedUrls, bool& hasPath)
+{
+    ListedEntry entry;
+    hasPath = false;
+    bool located = false;
+    while (xml.readNextStartElement()) {
+        const auto name = xml.name();
+        if (name == u"location" && !located) {
+            located = true;
+            const std::string location = xml.readElementText().trimmed().toStdString();
+            if (auto path = locationPath(location, place, refusedUrls)) {
+                entry.path = std::move(*path);
+                hasPath = true;
+            }
+        } else if (name == u"title") {
+            entry.title = titleAsSongName(xml.readElementText().toStdString());
+        } else if (name == u"duration") {
+            bool ok = false;
+            const qlonglong ms = xml.readElementText().trimmed().toLongLong(&ok);
+            entry.seconds = ok && ms >= 0 && ms / 1000 <= INT32_MAX ? int(ms / 1000) : -1;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return entry;
+}
+
+}  // namespace
+
+bool hasXspfRoot(std::string_view bytes)
+{
+    const std::string_view text = trimBlanks(withoutByteOrderMark(bytes));
+    if (text.empty() || (text.front() != '<' && text.front() != '\r' && text.front() != '\n'))
+        return false;
+    QXmlStreamReader xml(bytesOf(text));
+    return xml.readNextStartElement() && xml.name() == u"playlist" &&
+           (xml.namespaceUri() == XSPF_NAMESPACE || xml.namespaceUri().isEmpty());
+}
+
+ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
+{
+    ListedEntries listed;
+    QXmlStreamReader xml(bytesOf(withoutByteOrderMark(bytes)));
+    if (xml.readNextStartElement() && xml.name() == u"playlist") {
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"trackList") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (xml.name() != u"track") {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                bool hasPath = false;
+                ListedEntry entry = readTrack(xml, place, listed.refusedUrls, hasPath);
+                if (hasPath)
+                    listed.entries.push_back(std::move(entry));
+            }
+        }
+    } else if (!xml.hasError()) {
+        xml.raiseError(QStringLiteral("the root element is not an XSPF playlist"));
+    }
+    // Read to the end, so that a fault behind the last track is found too.
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+    if (xml.hasError()) {
+        listed.entries.clear();
+        listed.refusedUrls = 0;
+        listed.error = "line " + std::to_string(xml.lineNumber()) + ": " + xml.errorString().toStdString();
+    }
+    return listed;
+}
+
+std::string writeXspf(const std::vector<ListedEntry>& entries)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(XSPF_NAMESPACE);
+    xml.writeStartElement(XSPF_NAMESPACE, QStringLiteral("playlist"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeStartElement(XSPF_NAMESPACE, QStringLiteral("trackList"));
+    for (const ListedEntry& entry : entries) {
+        xml.writeStartElement(XSPF_NAMESPACE, QStringLiteral("track"));
+        xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("location"),
+                             QString::fromLatin1(fileurl::encode(entry.path)));
+        const std::string title = titleAsSongName(entry.title);
+        if (!title.empty() && fitsXml(title))
+            xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("title"), textOf(title));
+        if (entry.seconds >= 0)
+            xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("duration"),
+                                 QString::number(qint64(entry.seconds) * 1000));
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return out.toStdString();
+}

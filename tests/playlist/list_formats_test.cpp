@@ -1,0 +1,242 @@
+// M3U, PLS and XSPF lists as other players write them, after each format's
+// description, and as Quaverly writes them: the entries they give, and the
+// same entries back after a write and a read, however hostile the names.
+#include "playlist/list_file.h"
+#include "playlist/list_format.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// A list kept in /lists; only the files named here exist.
+ListPlace placeWith(std::set<std::string> existing)
+{
+    return {"/lists", [existing = std::move(existing)](const std::string& path) {
+                return existing.count(path) > 0;
+            }};
+}
+
+ListedEntries read(ListFormat format, std::string_view bytes, bool latin1 = false)
+{
+    return listFromBytes(format, bytes, placeWith({"/lists/back\\slash.mp3"}), latin1);
+}
+
+std::vector<std::string> paths(const ListedEntries& listed)
+{
+    std::vector<std::string> out;
+    for (const ListedEntry& entry : listed.entries)
+        out.push_back(entry.path);
+    return out;
+}
+
+TEST(ListFormatTest, ContentDecidesBeforeTheExtension)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ListFormat format;
+    } cases[] = {
+        {"a.lst", "#EXTM3U\n/m/a.mp3\n", ListFormat::M3u},
+        {"a.pls", "\xEF\xBB\xBF#EXTM3U\r\n", ListFormat::M3u},
+        {"noname", "\n  [Playlist] \nFile1=a\n", ListFormat::Pls},
+        {"a.m3u", "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"
+                  "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"/>", ListFormat::Xspf},
+        {"a.M3U8", "/m/a.mp3\n", ListFormat::M3u},
+        {"a.m3u", "/m/a.mp3\n", ListFormat::M3u},
+        {"/d/x.Pls", "File1=/m/a.mp3\n", ListFormat::Pls},
+        {"a.XSPF", "", ListFormat::Xspf},
+        {"a.LST", "/m/a.mp3\r\n", ListFormat::Own},
+        {"list", "/m/a.mp3\r\n", ListFormat::Own},
+        {"/d.m3u/list", "/m/a.mp3\r\n", ListFormat::Own},
+        {"a.lst", "#EXTINF without the header\r\n", ListFormat::Own},
+        {"a.lst", "<html><body/></html>", ListFormat::Own},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatForReading(c.name, c.bytes), c.format) << c.name << " " << c.bytes;
+}
+
+TEST(ListFormatTest, SavingGoesByTheExtensionOnly)
+{
+    EXPECT_EQ(formatForSaving("/d/a.m3u8"), ListFormat::M3u);
+    EXPECT_EQ(formatForSaving("/d/a.M3U"), ListFormat::M3u);
+    EXPECT_EQ(formatForSaving("/d/a.pls"), ListFormat::Pls);
+    EXPECT_EQ(formatForSaving("/d/a.xspf"), ListFormat::Xspf);
+    EXPECT_EQ(formatForSaving("/d/a.lst"), ListFormat::Own);
+    EXPECT_EQ(formatForSaving("/d/mylist"), ListFormat::Own);
+    EXPECT_EQ(formatForSaving("/d/.m3u"), ListFormat::Own);
+}
+
+// An M3U8 as a Windows player writes it: byte-order mark, CR LF, extended
+// lines, a backslash path, a percent-encoded file URL, a stream address and
+// an unknown directive.
+TEST(M3uTest, AHandWrittenExtendedListGivesItsEntries)
+{
+    const std::string bytes =
+        "\xEF\xBB\xBF#EXTM3U\r\n"
+        "#EXTINF:123,Artist - First\r\n"
+        "first.mp3\r\n"
+        "\r\n"
+        "#EXTVLCOPT:network-caching=1000\r\n"
+        "#EXTINF:-1,Radio\r\n"
+        "http://radio.example/stream\r\n"
+        "sub\\dir\\second.mp3\r\n"
+        "back\\slash.mp3\r\n"
+        "#EXTINF:7,Caf\xC3\xA9\r\n"
+        "file:///music/caf%C3%A9%20%231.mp3\r\n"
+        "FILE://localhost/music/x.mp3\r"
+        "file://otherhost/music/y.mp3\n"
+        "../up/./z.mp3";
+    const ListedEntries listed = read(ListFormat::M3u, bytes);
+    EXPECT_EQ(listed.entries, (std::vector<ListedEntry>{
+                                  {"/lists/first.mp3", "Artist - First", 123},
+                                  {"/lists/sub/dir/second.mp3", "", -1},
+                                  {"/lists/back\\slash.mp3", "", -1},
+                                  {"/music/caf\xC3\xA9 #1.mp3", "Caf\xC3\xA9", 7},
+                                  {"/music/x.mp3", "", -1},
+                                  {"/up/z.mp3", "", -1},
+                              }));
+    EXPECT_EQ(listed.refusedUrls, 2);
+}
+
+TEST(M3uTest, AnM3uThatIsNotUtf8IsLatin1AndAnM3u8StaysUtf8)
+{
+    const std::string bytes = "#EXTINF:1,Caf\xE9\n/m/caf\xE9.mp3\n";
+    const ListedEntries m3u = read(ListFormat::M3u, bytes, true);
+    ASSERT_EQ(m3u.entries.size(), 1u);
+    EXPECT_EQ(m3u.entries[0].path, "/m/caf\xC3\xA9.mp3");
+    EXPECT_EQ(m3u.entries[0].title, "Caf\xC3\xA9");
+    EXPECT_EQ(paths(read(ListFormat::M3u, bytes, false)), (std::vector<std::string>{"/m/caf\xE9.mp3"}));
+    // Valid UTF-8 in an .m3u is UTF-8.
+    EXPECT_EQ(paths(read(ListFormat::M3u, "/m/caf\xC3\xA9.mp3", true)),
+              (std::vector<std::string>{"/m/caf\xC3\xA9.mp3"}));
+}
+
+// The PLS example of the format's description, with keys in other cases,
+// the numbers out of order and a gap.
+TEST(PlsTest, AHandWrittenListGivesItsEntriesInTheOrderOfTheirNumbers)
+{
+    const std::string bytes =
+        "[playlist]\r\n"
+        "NumberOfEntries=4\r\n"
+        "\r\n"
+        "File1=http://streamexample.com:80\r\n"
+        "Title1=My Favorite Online Radio\r\n"
+        "Length1=-1\r\n"
+        "\r\n"
+        "file10=/home/myaccount/album.flac\r\n"
+        "TITLE10=Local album\r\n"
+        "length10=3487\r\n"
+        "File2=Eigene Musik\\song.mp3\r\n"
+        "Title3=No file for this one\r\n"
+        "File4=file:///m/a%20b.mp3\r\n"
+        "Version=2\r\n";
+    const ListedEntries listed = read(ListFormat::Pls, bytes);
+    EXPECT_EQ(listed.entries, (std::vector<ListedEntry>{
+                                  {"/lists/Eigene Musik/song.mp3", "", -1},
+                                  {"/m/a b.mp3", "", -1},
+                                  {"/home/myaccount/album.flac", "Local album", 3487},
+                              }));
+    EXPECT_EQ(listed.refusedUrls, 1);
+}
+
+TEST(XspfTest, AHandWrittenListGivesItsTracks)
+{
+    const std::string bytes =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+        "  <title>Mine</title>\n"
+        "  <trackList>\n"
+        "    <track>\n"
+        "      <location>\n        file:///music/it%27s%20%22a%22.mp3\n      </location>\n"
+        "      <title>It&apos;s &quot;A&quot;</title>\n"
+        "      <duration>271066</duration>\n"
+        "      <extension application=\"http://example.com\"><x><title>not this</title></x></extension>\n"
+        "    </track>\n"
+        "    <track><location>http://example.com/1.ogg</location></track>\n"
+        "    <track><location>rel%20dir/b.mp3</location><location>file:///second/ignored.mp3</location></track>\n"
+        "    <track><title>No location</title></track>\n"
+        "  </trackList>\n"
+        "</playlist>\n";
+    const ListedEntries listed = read(ListFormat::Xspf, bytes);
+    EXPECT_EQ(listed.error, "");
+    EXPECT_EQ(listed.entries, (std::vector<ListedEntry>{
+                                  {"/music/it's \"a\".mp3", "It's \"A\"", 271},
+                                  {"/lists/rel dir/b.mp3", "", -1},
+                              }));
+    EXPECT_EQ(listed.refusedUrls, 1);
+}
+
+TEST(XspfTest, AListThatIsNotWellFormedGivesNoEntriesAndItsReason)
+{
+    const ListedEntries listed = read(ListFormat::Xspf,
+                                      "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n"
+                                      "<track><location>file:///a.mp3</location></track>\n"
+                                      "<track><location>file:///b.mp3</track>\n");
+    EXPECT_TRUE(listed.entries.empty());
+    EXPECT_NE(listed.error.find("line 3"), std::string::npos) << listed.error;
+}
+
+// Every name the player's command line test uses, in a folder of hostile
+// names too, inside the list's folder and outside it.
+const std::string HOSTILE_NAMES[] = {
+    "plain.mp3", "two  blanks .mp3", " lead and trail ", "it's.mp3", "''''.mp3", "'\\''.mp3",
+    "\"double\".mp3", "$HOME.mp3", "$(touch injected).mp3", "`touch injected`.mp3",
+    "a;touch injected.mp3", "a&touch injected&.mp3", "a|touch injected.mp3", "a>injected.mp3",
+    "<injected.mp3", "*.mp3", "?[a-z]{x,y}~.mp3", "-rf.mp3", "--help", "back\\slash\\.mp3",
+    "tab\there.mp3", "#hash.mp3", "!bang.mp3", "\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.mp3",
+    "\x01\x7f\xff.mp3", "http:x.mp3", "file:y.mp3", "a%20b.mp3", "&amp;.mp3", "=.mp3",
+    "[playlist]", "#EXTM3U", "  ",
+};
+
+TEST(RoundTripTest, HostileNamesComeBackByteForByteThroughEveryFormat)
+{
+    std::vector<ListedEntry> entries;
+    for (const std::string& name : HOSTILE_NAMES)
+        for (const std::string& folder : {std::string("/lists/"), std::string("/lists/it's $(x) `y` ; & | a/"),
+                                          std::string("/elsewhere/")})
+            entries.push_back({folder + name, "Title of " + name, int(entries.size()) - 1});
+    // Every file exists as written, so no backslash is taken for a separator.
+    const ListPlace everything{"/lists", [](const std::string&) { return true; }};
+    for (ListFormat format : {ListFormat::M3u, ListFormat::Pls, ListFormat::Xspf}) {
+        const std::string bytes = listFileBytes(format, entries, "/lists");
+        const ListedEntries back = listFromBytes(format, bytes, everything, false);
+        EXPECT_EQ(back.refusedUrls, 0);
+        ASSERT_EQ(back.entries.size(), entries.size()) << int(format) << "\n" << bytes;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(back.entries[i].path, entries[i].path) << int(format);
+            // A title that is not UTF-8 is left out.
+            const std::string& name = HOSTILE_NAMES[i / 3];
+            EXPECT_EQ(back.entries[i].title, name == "\x01\x7f\xff.mp3" ? "" : entries[i].title)
+                << int(format) << " " << name;
+            EXPECT_EQ(back.entries[i].seconds, entries[i].seconds) << int(format);
+        }
+    }
+}
+
+TEST(RoundTripTest, M3uIsWrittenRelativeInsideTheFolderAndAbsoluteOutside)
+{
+    const std::vector<ListedEntry> entries = {
+        {"/lists/a.mp3", "Song A", 61},
+        {"/lists/sub/b.mp3", "b.mp3", -1},
+        {"/lists/#c.mp3", "", -1},
+        {"/other/d.mp3", "", -1},
+        {"/lists/../e.mp3", "", -1},
+        {"/m/\xff.mp3", "", -1},
+    };
+    EXPECT_EQ(listFileBytes(ListFormat::M3u, entries, "/lists"),
+              "#EXTM3U\n"
+              "#EXTINF:61,Song A\na.mp3\n"
+              "#EXTINF:-1,b.mp3\nsub/b.mp3\n"
+              "#EXTINF:-1,\n./#c.mp3\n"
+              "#EXTINF:-1,\n/other/d.mp3\n"
+              "#EXTINF:-1,\n/lists/../e.mp3\n"
+              "#EXTINF:-1,\nfile:///m/%FF.mp3\n");
+    EXPECT_EQ(listFileBytes(ListFormat::Pls, {entries[0], entries[3]}, "/lists"),
+              "[playlist]\n"
+              "File1=a.mp3\nTitle1=Song A\nLength1=61\n"
+              "File2=/other/d.mp3\nLength2=-1\n"
+              "NumberOfEntries=2\nVersion=2\n");
+}
+
+}  // namespace
