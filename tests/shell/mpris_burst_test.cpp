@@ -7,6 +7,7 @@
 #include "resources/app_identity.h"
 #include "resources/texts.h"
 #include "support/main_dialog_fixture.h"
+#include "support/private_bus.h"
 
 #include <QAbstractButton>
 #include <QDBusConnection>
@@ -24,34 +25,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// A session bus of the test's own, for this process only.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        char address[512] = "";
-        if (out && std::fgets(address, sizeof address, out) && std::fscanf(out, "%d", &pid_) == 1) {
-            address[std::strcspn(address, "\n")] = '\0';
-            address_ = address;
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-        }
-        if (out)
-            ::pclose(out);
-    }
-    ~PrivateBus()
-    {
-        if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
-    }
-    bool up() const { return !address_.empty() && pid_ > 0; }
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    int pid_ = 0;
-};
 
 // Every message box that shows: its text, and the most open at once. Each
 // box is held open holdMs, onBox runs when it shows (inside its own loop,
