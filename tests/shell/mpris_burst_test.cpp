@@ -27,8 +27,8 @@
 namespace {
 
 // Every message box that shows: its text, and the most open at once. Each
-// box is held open holdMs, onBox runs when it shows (inside its own loop,
-// as everything does while a box is open), then it is closed.
+// box is held open holdMs, or until closeWhen says so; onBox runs when it
+// shows (inside its own loop, as everything does while a box is open).
 class Boxes {
 public:
     explicit Boxes(int holdMs) : holdMs_(holdMs)
@@ -41,8 +41,11 @@ public:
                 if (!box || !box->isVisible())
                     continue;
                 ++open;
-                if (box->property("noted").toBool())
+                if (box->property("noted").toBool()) {
+                    if (closeWhen && closeWhen() && !box->buttons().isEmpty())
+                        box->buttons().front()->click();
                     continue;  // (a new box may take a closed one's address)
+                }
                 box->setProperty("noted", true);
                 texts_.push_back(box->text().toStdString());
                 QPointer<QMessageBox> held(box);
@@ -59,10 +62,19 @@ public:
         timer_.start();
     }
     std::function<void(size_t)> onBox;
+    std::function<bool()> closeWhen;
     size_t shown() const { return texts_.size(); }
     const std::string& text(size_t i) const { return texts_[i]; }
     int mostAtOnce() const { return mostAtOnce_; }
     bool open() const { return open_ > 0; }
+    // Whether a box is on the screen at this moment.
+    static bool visibleNow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
 
 private:
     int holdMs_;
@@ -150,7 +162,11 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
 }
 
 // Play through the bus with a player that cannot run: the caller has its
-// answer before the box, and the box is shown once.
+// answer without waiting for the box, and the box is shown once. The box
+// stays until the answer has come (or 5 s), so a call that waited for the
+// box would be answered only after it closed. (Whether the answer or the box
+// comes first to a client in this same process is a race between the bus
+// and the failing start, so that order is not what is checked.)
 TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
 {
     ::alarm(60);
@@ -162,7 +178,7 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         std::lock_guard guard(settingsLock());
         settings.playerPath = dir.file("no such player");
     }
-    Boxes boxes(300);
+    Boxes boxes(5000);
     withMainDialog([&] {
         QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
                                                                "play-client");
@@ -172,22 +188,23 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         QDBusMessage call = QDBusMessage::createMethodCall(QUAVERLY_MPRIS_BUS_NAME, "/org/mpris/MediaPlayer2",
                                                            "org.mpris.MediaPlayer2.Player", "OpenUri");
         call << QString::fromStdString("file://" + dir.file("a.mp3"));
-        size_t boxesAtAnswer = 99;
+        bool boxClosedBeforeAnswer = true;
         bool answered = false;
         QElapsedTimer clock;
         clock.start();
         qint64 answerMs = -1;
+        boxes.closeWhen = [&] { return answerMs >= 0; };
         auto* watcher = new QDBusPendingCallWatcher(client.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
             answerMs = clock.elapsed();
-            boxesAtAnswer = boxes.shown();
+            boxClosedBeforeAnswer = boxes.shown() > 0 && !Boxes::visibleNow();
             answered = !w->isError();
             w->deleteLater();
         });
         ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 10000));
         gui::pump(300);
         EXPECT_TRUE(answered);
-        EXPECT_EQ(boxesAtAnswer, 0u);
+        EXPECT_FALSE(boxClosedBeforeAnswer);
         EXPECT_LE(answerMs, 100);
         EXPECT_EQ(boxes.shown(), 1u);
         EXPECT_EQ(boxes.text(0), "The player \"" + dir.file("no such player") + "\" was not found, rc=2");
