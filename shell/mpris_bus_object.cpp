@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -138,7 +139,58 @@ QDBusMessage noProperty(const QDBusMessage& message, const QString& interface, c
                                         .arg(interface, name, message.path()));
 }
 
+// Sends a serving child's signals to the bus. Each is connected to a
+// method index of its own past QObject's, which qt_metacall receives with
+// the signal's arguments (no moc'd slot can take any signal's arguments).
+class SignalRelay : public QObject {
+public:
+    SignalRelay(QObject* parent, const QDBusConnection& connection, QString path)
+        : QObject(parent), connection_(connection), path_(std::move(path))
+    {
+    }
+
+    void relay(QObject* server, const QString& interface)
+    {
+        forEachOwnMethod(*server->metaObject(), [&](const QMetaMethod& signal) {
+            bool ok = true;
+            if (signal.methodType() != QMetaMethod::Signal || (inSignature(signal, ok), !ok))
+                return;
+            const int slot = QObject::staticMetaObject.methodCount() + int(signals_.size());
+            if (QMetaObject::connect(server, signal.methodIndex(), this, slot, Qt::DirectConnection))
+                signals_.push_back({interface, signal});
+        });
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override
+    {
+        id = QObject::qt_metacall(call, id, arguments);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+            return id;
+        if (size_t(id) < signals_.size()) {
+            const auto& [interface, signal] = signals_[size_t(id)];
+            QDBusMessage message =
+                QDBusMessage::createSignal(path_, interface, QString::fromLatin1(signal.name()));
+            for (int i = 0; i < signal.parameterCount(); ++i)
+                message << QVariant(signal.parameterMetaType(i), arguments[i + 1]);
+            connection_.send(message);
+        }
+        return -1;
+    }
+
+private:
+    QDBusConnection connection_;
+    QString path_;
+    std::vector<std::pair<QString, QMetaMethod>> signals_;
+};
+
 }  // namespace
+
+void MprisBusObject::relaySignals(const QDBusConnection& connection, const QString& path)
+{
+    auto* relay = new SignalRelay(this, connection, path);
+    for (QObject* server : servers({}))
+        relay->relay(server, busInterfaceOf(*server->metaObject()));
+}
 
 QString busInterfaceOf(const QMetaObject& type)
 {

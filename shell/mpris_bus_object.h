@@ -4,7 +4,8 @@
 // answers instead, for every child object that names an interface with the
 // "D-Bus Interface" class info: the child's Q_PROPERTYs are the interface's
 // properties (readwrite when they have a WRITE), its public slots the
-// methods and its signals the signals. Property access, argument types and
+// methods and its signals the signals (sent on by relaySignals; the
+// properties' change signal is the owner's to send). Property access, argument types and
 // errors follow the standard Properties interface; a setter or a slot that
 // cannot do what it is asked calls refuse(), and the caller gets that error
 // instead of the plain reply.
@@ -25,6 +26,10 @@ public:
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    // Sends the serving children's signals to the bus from now on, as
+    // signals of `path` (call once, after the children are made).
+    void relaySignals(const QDBusConnection& connection, const QString& path);
 
     // While a call from the bus runs: answer it with this error. Outside a
     // call (a slot invoked directly) nothing happens.

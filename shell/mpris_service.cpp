@@ -176,6 +176,7 @@ void connectMediaControl()
         delete service;
         return;
     }
+    service->relaySignals(bus, OBJECT_PATH);
     g_announced = currentMediaState();
     g_service = service;
     subscribeTransport([](const TransportState&) { mediaStateMayHaveChanged(); });

@@ -4,6 +4,7 @@
 // the wrong type is an InvalidArgs error), and its methods by argument shape.
 #include "player/transport.h"
 #include "resources/app_identity.h"
+#include "shell/mpris_service.h"
 #include "support/main_dialog_fixture.h"
 #include "support/private_bus.h"
 
@@ -15,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QAction>
 #include <QXmlStreamReader>
 
 #include <map>
@@ -320,6 +322,24 @@ TEST_F(MprisPropertiesTest, MethodsAnswerByNameAndArgumentTypes)
         // Nothing of it started a player.
         gui::pump(100);
         EXPECT_EQ(transportState().mode, PlayMode::Idle);
+    });
+}
+
+// A signal the player interface declares reaches a client as a bus signal.
+TEST_F(MprisPropertiesTest, TheInterfacesSignalsReachTheBus)
+{
+    withService([&] {
+        QAction seen;  // its trigger() is the client's slot
+        int seeked = 0;
+        QObject::connect(&seen, &QAction::triggered, [&] { ++seeked; });
+        // Only a signal with one int64 argument matches.
+        ASSERT_TRUE(client.connect(QString(), PATH, PLAYER, "Seeked", "x", &seen, SLOT(trigger())));
+        auto* player = qApp->findChild<MprisPlayerAdaptor*>();
+        ASSERT_NE(player, nullptr);
+        // The match rule is in place once a call has made the round trip.
+        EXPECT_EQ(errorOf(call("org.freedesktop.DBus.Peer", "Ping")), "");
+        emit player->Seeked(5);
+        EXPECT_TRUE(gui::waitUntil([&] { return seeked == 1; }));
     });
 }
 
