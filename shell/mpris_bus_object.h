@@ -52,6 +52,7 @@ private:
     // The children that serve `interface`; every serving child when it is empty.
     QObjectList servers(const QString& interface) const;
 
+    // Main thread: the record of the call being answered now; null outside one.
     Call* call_ = nullptr;
 };
 
