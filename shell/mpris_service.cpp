@@ -165,7 +165,7 @@ void connectMediaControl()
     auto* service = new MprisObject(qApp);
     new MprisRootAdaptor(service);
     new MprisPlayerAdaptor(service);
-    if (!bus.registerObject(OBJECT_PATH, service, QDBusConnection::ExportAdaptors)) {
+    if (!bus.registerVirtualObject(OBJECT_PATH, service)) {
         delete service;
         return;
     }
@@ -176,6 +176,7 @@ void connectMediaControl()
         delete service;
         return;
     }
+    service->relaySignals(bus, OBJECT_PATH);
     g_announced = currentMediaState();
     g_service = service;
     subscribeTransport([](const TransportState&) { mediaStateMayHaveChanged(); });
@@ -231,6 +232,20 @@ bool MprisPlayerAdaptor::canGoNext() const { return currentMediaState().canGoNex
 bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canGoPrevious; }
 bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (rate == 0.0)
+        runAfterReply(mediaPause);
+    else if (rate != 1.0)
+        object_->refuse(QDBusError::NotSupported, QStringLiteral("Quaverly plays at the normal rate only"));
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    if (volume != 1.0)
+        object_->refuse(QDBusError::NotSupported, QStringLiteral("Quaverly cannot change the volume"));
+}
 
 void MprisPlayerAdaptor::Next() { runAfterReply(mediaNext); }
 void MprisPlayerAdaptor::Previous() { runAfterReply(mediaPrevious); }

@@ -2,26 +2,19 @@
 // adaptors only translate between D-Bus and the media commands.
 #pragma once
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 #include "player/media_state.h"
+#include "shell/mpris_bus_object.h"
 
-// The object the adaptors hang on; it carries the calling context, so a
-// method can answer with an error.
-class MprisObject : public QObject, protected QDBusContext {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void replyError(const QString& message) { sendErrorReply(QDBusError::InvalidArgs, message); }
-    bool fromBus() const { return calledFromDBus(); }
-};
+// The object the adaptors hang on: it answers the bus for them, and a method
+// or a property write can answer with an error through it.
+using MprisObject = MprisBusObject;
 
-class MprisRootAdaptor : public QDBusAbstractAdaptor {
+class MprisRootAdaptor : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
     Q_PROPERTY(bool CanQuit READ yes)
@@ -32,7 +25,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    explicit MprisRootAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent) {}
+    explicit MprisRootAdaptor(MprisObject* parent) : QObject(parent) {}
     bool yes() const { return true; }
     bool no() const { return false; }
     QString identity() const;
@@ -44,13 +37,13 @@ public Q_SLOTS:
     void Quit();
 };
 
-class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+class MprisPlayerAdaptor : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ one WRITE ignoreDouble)
+    Q_PROPERTY(double Rate READ one WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ one WRITE ignoreDouble)
+    Q_PROPERTY(double Volume READ one WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ one)
     Q_PROPERTY(double MaximumRate READ one)
@@ -61,14 +54,15 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanSeek READ no)
     Q_PROPERTY(bool CanControl READ yes)
 public:
-    explicit MprisPlayerAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), object_(parent) {}
+    explicit MprisPlayerAdaptor(MprisObject* parent) : QObject(parent), object_(parent) {}
     QString playbackStatus() const;
     QVariantMap metadata() const;
     double one() const { return 1.0; }
-    // Rate and Volume are writable by the interface's rules; playing at
-    // another rate or volume is the player's business, so a write changes
-    // nothing and both stay 1.0.
-    void ignoreDouble(double) {}
+    // Rate and Volume are writable by the interface's rules, but the player
+    // plays at one rate and volume: both stay 1.0, and a write that asks for
+    // another is refused (a rate of 0 pauses, as the interface says).
+    void setRate(double rate);
+    void setVolume(double volume);
     qlonglong position() const { return 0; }
     bool canGoNext() const;
     bool canGoPrevious() const;

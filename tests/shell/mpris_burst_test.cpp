@@ -7,6 +7,7 @@
 #include "resources/app_identity.h"
 #include "resources/texts.h"
 #include "support/main_dialog_fixture.h"
+#include "support/private_bus.h"
 
 #include <QAbstractButton>
 #include <QDBusConnection>
@@ -25,34 +26,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// A session bus of the test's own, for this process only.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        char address[512] = "";
-        if (out && std::fgets(address, sizeof address, out) && std::fscanf(out, "%d", &pid_) == 1) {
-            address[std::strcspn(address, "\n")] = '\0';
-            address_ = address;
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-        }
-        if (out)
-            ::pclose(out);
-    }
-    ~PrivateBus()
-    {
-        if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
-    }
-    bool up() const { return !address_.empty() && pid_ > 0; }
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    int pid_ = 0;
-};
 
 // Every message box that shows: its text, and the most open at once. Each
 // box is held open at least holdMs and until holdWhile() turns false (at
@@ -203,7 +176,11 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
 }
 
 // Play through the bus with a player that cannot run: the caller has its
-// answer before the box, and the box is shown once.
+// answer without waiting for the box, and the box is shown once. The box
+// stays until the answer has come (or 5 s), so a call that waited for the
+// box would be answered only after it closed. (Whether the answer or the box
+// comes first to a client in this same process is a race between the bus
+// and the failing start, so that order is not what is checked.)
 TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
 {
     ::alarm(60);
@@ -215,7 +192,7 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         std::lock_guard guard(settingsLock());
         settings.playerPath = dir.file("no such player");
     }
-    Boxes boxes(300);
+    Boxes boxes(5000);
     withMainDialog([&] {
         QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
                                                                "play-client");
