@@ -4,6 +4,8 @@
 
 #include "platform/os2def.h"
 
+#include <string_view>
+
 constexpr APIRET NO_ERROR = 0;
 constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 constexpr APIRET ERROR_ACCESS_DENIED = 5;
@@ -32,8 +34,11 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG s
 // Ends the thread cooperatively: every blocking call it is in or enters
 // returns at once with ERROR_INTERRUPT (a sleep ends, a queue read takes
 // nothing, a send or a cross-thread call not yet started is dropped unrun,
-// a session start is refused), and the thread's code, which checks what its
-// calls return, ends itself. Returns once the thread has ended, so it takes
+// a session start is refused, or given up with its player ended and no
+// notice, a session stop leaves the rest of the stopping to the
+// supervisor), and the thread's code, which checks what its calls return,
+// ends itself. As the program exits, every such thread still running is
+// ended so and joined. Returns once the thread has ended, so it takes
 // no further step after the call. Ending a thread that has ended already
 // does nothing.
 APIRET DosKillThread(TID tid);
@@ -121,26 +126,47 @@ struct STARTDATA {
     ULONG ObjectBuffLen;
 };
 
-// What a session's end puts on its termination queue (request code 0).
+// What a session's end puts on its termination queue (request code 0). The
+// queue element is the notice followed by the last bytes the player wrote to
+// its standard error (at most SESSION_ERROR_TAIL_MAX, none when it wrote
+// nothing): dataLength is sizeof(SESSIONENDNOTICE) plus their number.
 struct SESSIONENDNOTICE {
     USHORT idSession;
     USHORT usResult;  // exit status, or 128 + signal number
 };
 
+constexpr ULONG SESSION_ERROR_TAIL_MAX = 4096;
+
+// The end of the player's standard error that follows the notice in an end
+// notice's queue element (data, dataLength as DosReadQueue gave them); empty
+// when there is none. The bytes are the player's own, in no set encoding.
+std::string_view sessionErrorTail(const void* data, ULONG length);
+
+// The last line of the text that holds more than blanks, without its line
+// end; empty when there is none.
+std::string_view lastNonEmptyLine(std::string_view text);
+
 // Starts PgmName with "-c" and the rest of PgmInputs as its arguments, in a
 // session and process group of its own (led by the shell, whose pid is
-// returned), standard streams on /dev/null, with the inherited environment,
-// under a supervisor process that outlives Quaverly long enough to stop the
-// session however Quaverly ends. When the session has ended as a whole (the
-// shell, and whatever it started, which is stopped as at DosStopSession once
-// the shell has ended), one SESSIONENDNOTICE naming the session, with the
-// shell's end, goes onto the queue named by TermQ.
+// returned), standard input and output on /dev/null, standard error on a
+// pipe the supervisor drains (keeping its end), with the inherited
+// environment, under a supervisor process that outlives Quaverly long enough
+// to stop the session however Quaverly ends, and that nothing of the session
+// outlives, however the supervisor ends. When the session has ended as a
+// whole (the shell, and whatever it started, which is stopped as at
+// DosStopSession once the shell has ended), one SESSIONENDNOTICE naming the
+// session, with the shell's end, goes onto the queue named by TermQ.
+// ERROR_INTERRUPT, with nothing left running and no notice, when the thread
+// is being ended.
 APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid);
 
 // Ends the session's whole process group: SIGTERM to the group (the player
 // itself receives it), SIGCONT so a paused player can act on it, up to 300 ms
 // for the group to end, then SIGKILL for whatever is left. Returns once the
-// session has ended. Fails and changes nothing for a session that has ended.
+// session has ended (a supervisor that does not answer is ended by force
+// after 2 s). Fails and changes nothing for a session that has ended.
+// ERROR_INTERRUPT when the thread is being ended: the stop goes on without
+// it.
 APIRET DosStopSession(ULONG scope, ULONG sessionId);
 
 // SIGSTOP to the session's whole process group, a moment after the call;

@@ -30,11 +30,19 @@ std::mutex& kernelLock();
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// Blocks the calling thread until pred() holds (tested with the lock held),
-// the deadline passes, or the thread is asked to end; returns whether pred()
-// holds. While waiting the thread serves calls other threads hand it.
+// Whether a wait serves the calls other threads hand the waiting thread.
+// Waits that other threads may make it wait for (a queue read, a sleep, a
+// thread's end) serve them, so no two threads can wait for each other; the
+// session calls, which only wait for a process's report, do not, so no
+// window procedure runs inside them.
+enum class Serve { Calls, Nothing };
+
+// The one wait of the control program: blocks the calling thread until
+// pred() holds (tested with the lock held), the deadline passes, or the
+// thread is asked to end; returns whether pred() holds. Every blocking call
+// waits here, so DosKillThread ends each of them at once.
 bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& pred,
-               Deadline deadline = std::nullopt);
+               Deadline deadline = std::nullopt, Serve serve = Serve::Calls);
 
 // Rouses every blocked thread so it tests its condition again (lock held).
 void wakeAll();
@@ -42,6 +50,13 @@ void wakeAll();
 // True when the calling thread has been asked to end. Platform calls with an
 // effect the program can see refuse to act then.
 bool endRequested();
+bool endRequestedLocked();  // the same, with kernelLock() held
+
+// As the program ends: asks every thread made by DosCreateThread to end
+// and joins them all (the calling one excepted). Registered with atexit at
+// the first DosCreateThread; parts with exit work of their own that must
+// find no thread of the program running call it first. Idempotent.
+void endThreadsForExit();
 
 // Runs fn on the target thread and returns when it has run there; true when
 // it ran. Runs it directly when the target is the calling thread. A caller

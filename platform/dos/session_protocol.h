@@ -1,21 +1,32 @@
 // What Quaverly and a session's supervisor (the quaverly-supervisor program)
-// say to each other. Each session has its own supervisor, started by
-// Quaverly, which runs the command processor in a session and process group
-// of its own and stays its parent:
+// say to each other. Each session has its own supervisor program, started
+// by Quaverly, running as two processes:
+//
+//   the guard, Quaverly's child, which forks the supervisor and outlives it:
+//       should the supervisor be killed, whatever of the session it leaves
+//       comes to the guard (a child subreaper), which stops it all and
+//       reports the end; a termination signal to the guard ends the
+//       supervisor at once and the session the same way;
+//   the supervisor, which runs the command processor in a session and
+//       process group of its own, stays its parent, and stops the session
+//       on its own when the guard ends.
 //
 //   Quaverly --control socket--> supervisor: one command byte at a time;
 //       its end of file means Quaverly is gone, however it ended, and the
 //       supervisor then stops the session as at STOP.
-//   supervisor --status pipe--> Quaverly: SupervisorReport records, first
-//       STARTED or START_FAILED, then ENDED once the shell and everything it
-//       started are gone.
+//   supervisor (or, once it is gone, the guard) --status pipe--> Quaverly:
+//       Report records, first STARTED or START_FAILED, then at the end
+//       TAIL (when the player wrote to its standard error) and ENDED once
+//       the shell and everything it started are gone. End of file comes
+//       when both processes have ended.
 #pragma once
 
 #include <cstdint>
 
 namespace supervisor {
 
-// The supervisor's descriptors for the two channels; 0, 1 and 2 are /dev/null.
+// The supervisor's descriptors for the two channels; 0, 1 and 2 are
+// /dev/null. The player's standard error is a pipe the supervisor drains.
 constexpr int CONTROL_FD = 3;
 constexpr int STATUS_FD = 4;
 
@@ -33,7 +44,11 @@ enum ReportKind : std::int32_t {
     STARTED = 1,       // value: the shell's pid, which leads the group
     START_FAILED = 2,  // value: errno of the shell's exec
     ENDED = 3,         // value: si_code of the shell's end, detail: si_status
+    TAIL = 4,          // value: n; n bytes follow, the end of the player's standard error
 };
+
+// The most of the player's standard error that the supervisor keeps.
+constexpr int ERROR_TAIL_BYTES = 4096;
 
 struct Report {
     std::int32_t kind = 0;

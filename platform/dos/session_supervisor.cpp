@@ -1,6 +1,7 @@
 // quaverly-supervisor PROGRAM COMMAND: runs "PROGRAM -c COMMAND" for one
-// player session and sees to it that nothing of the session outlives either
-// the session's end or Quaverly (see session_protocol.h).
+// player session and sees to it that nothing of the session outlives the
+// session's end, Quaverly, or either of the program's own two processes
+// (see session_protocol.h).
 //
 // The supervisor is a child subreaper: whatever the shell starts, however it
 // detaches, is re-parented to the supervisor when its own parent ends, so
@@ -9,7 +10,12 @@
 // stays unreaped until the end, so the group id can never be reused while
 // it is signalled. Once the shell has ended, whatever of the session still
 // runs is stopped as at STOP before the end is reported.
+//
+// The guard above it is a child subreaper too and has no child but the
+// supervisor: once the supervisor is killed, every process that comes to
+// the guard is the session's, and the guard stops them the same way.
 #include "platform/dos/child_exec.h"
+#include "platform/dos/child_list.h"
 #include "platform/dos/session_protocol.h"
 
 #include <algorithm>
@@ -18,7 +24,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -37,86 +42,135 @@ using namespace supervisor;
 // a process whose ancestors in the session all ended comes to us silently.
 constexpr int KILL_RECHECK_MS = 5;
 
+void writeAll(const void* data, size_t size)
+{
+    const char* from = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(STATUS_FD, from, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;  // a Quaverly that is gone cannot read it, and that is all right
+        from += written;
+        size -= size_t(written);
+    }
+}
+
 void report(ReportKind kind, int value, int detail = 0)
 {
     const Report record{kind, value, detail};
-    // One record is far below PIPE_BUF: written whole or not at all. A
-    // Quaverly that is gone cannot read it, and that is all right.
-    ssize_t written;
-    do
-        written = write(STATUS_FD, &record, sizeof record);
-    while (written < 0 && errno == EINTR);
+    writeAll(&record, sizeof record);
 }
 
-// The pids of this process's children, running or unreaped.
-std::vector<pid_t> children()
+// The signals that arrive as records on a descriptor instead of by handler:
+// the children's ends and the requests to end.
+sigset_t watchedSignals()
 {
-    std::vector<pid_t> pids;
-    const std::string self = std::to_string(getpid());
-    if (FILE* list = std::fopen(("/proc/self/task/" + self + "/children").c_str(), "re")) {
-        long pid;
-        while (std::fscanf(list, "%ld", &pid) == 1)
-            pids.push_back(pid_t(pid));
-        std::fclose(list);
-        return pids;
-    }
-    // Kernels without that list: every process whose parent we are.
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = pid_t(std::atol(entry->d_name));
-        if (pid <= 0)
-            continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-        FILE* stat = std::fopen(path, "re");
-        if (!stat)
-            continue;
-        char line[1024];
-        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-        std::fclose(stat);
-        const char* paren = read ? std::strrchr(line, ')') : nullptr;
-        char state;
-        long ppid;
-        if (paren && std::sscanf(paren + 1, " %c %ld", &state, &ppid) == 2 && ppid == getpid())
-            pids.push_back(pid);
-    }
-    if (proc)
-        closedir(proc);
-    return pids;
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&watched, sig);
+    return watched;
 }
+
+int openSignals()
+{
+    const sigset_t watched = watchedSignals();
+    return signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// The last ERROR_TAIL_BYTES of what the player writes to its standard error.
+class ErrorTail {
+public:
+    // Reads what is there without blocking; false at end of file.
+    bool drain(int fd)
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got > 0) {
+                keep(chunk, size_t(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+
+    void send() const
+    {
+        if (text_.empty())
+            return;
+        report(TAIL, int(text_.size()));
+        writeAll(text_.data(), text_.size());
+    }
+
+private:
+    void keep(const char* data, size_t size)
+    {
+        text_.append(data, size);
+        if (text_.size() > size_t(ERROR_TAIL_BYTES))
+            text_.erase(0, text_.size() - size_t(ERROR_TAIL_BYTES));
+    }
+
+    std::string text_;
+};
 
 // In the forked child: the shell in a session of its own, with the signal
-// state of a fresh process and nothing of ours open but the standard
-// streams (already /dev/null).
-[[noreturn]] void execShell(const char* program, const char* command, int errorPipe)
+// state of a fresh process, standard error on the drained pipe, and nothing
+// of ours open but the standard streams.
+[[noreturn]] void execShell(const char* program, const char* command, int errorOut,
+                            int errorPipe)
 {
     setsid();
+    if (dup2(errorOut, STDERR_FILENO) < 0)
+        dos::reportChildFailure(errorPipe);
     dos::resetSignalState();
     const char* argv[] = {program, "-c", command, nullptr};
     execv(program, const_cast<char* const*>(argv));
-    dos::reportExecFailure(errorPipe);
+    dos::reportChildFailure(errorPipe);
 }
 
+// Stops a session and waits for all of it: the process group of the shell
+// (when there is one) and every child of ours but the spared one. With no
+// shell, the stop starts at once: whatever is our child is the session's.
 class Supervisor {
 public:
-    Supervisor(pid_t shell, int signals) : shell_(shell), signals_(signals) {}
+    Supervisor(pid_t shell, int signals, bool control, int errorIn)
+        : shell_(shell), signals_(signals), controlOpen_(control), errorIn_(errorIn)
+    {
+        shellEnded_ = shell <= 0;
+    }
 
     // Runs until the shell and everything else of the session have ended;
     // returns the shell's end.
     siginfo_t run()
     {
         for (;;) {
-            look();
-            if (shellEnded_ && running_.empty())
-                return shellEnd_;
+            const bool reaped = look();
+            if (shellEnded_ && running_.empty()) {
+                // Only a look that reaped nothing counts: a child reaped in
+                // it may have handed children of its own to us after the
+                // list was read. Look again at once.
+                if (!reaped)
+                    break;
+                continue;
+            }
             waitForSomething();
         }
+        if (errorIn_ >= 0)
+            tail_.drain(errorIn_);  // what the last of the session wrote
+        return shellEnd_;
     }
+
+    const ErrorTail& tail() const { return tail_; }
 
 private:
     // Notes the shell's end (without reaping it), reaps other children that
-    // ended, collects the ones that run, and acts on the deadlines.
-    void look()
+    // ended, collects the ones that run, and acts on the deadlines; true
+    // when it reaped a child.
+    bool look()
     {
         if (!shellEnded_) {
             siginfo_t info{};
@@ -127,11 +181,14 @@ private:
             }
         }
         running_.clear();
-        for (pid_t pid : children()) {
+        bool reaped = false;
+        for (pid_t pid : dos::children()) {
             if (pid == shell_)
                 continue;
             if (waitpid(pid, nullptr, WNOHANG) == 0)
                 running_.push_back(pid);
+            else
+                reaped = true;
         }
         // A session ends as a whole: what is left once the shell has ended
         // is stopped.
@@ -141,6 +198,7 @@ private:
             killing_ = true;
         if (killing_)
             signalAll(SIGKILL);
+        return reaped;
     }
 
     void waitForSomething()
@@ -151,20 +209,27 @@ private:
         else if (stopping_)
             timeout = std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(
                                           deadline_ - Clock::now()).count()));
-        pollfd fds[2] = {{signals_, POLLIN, 0}, {controlOpen_ ? CONTROL_FD : -1, POLLIN, 0}};
-        if (poll(fds, 2, timeout) < 0)
+        pollfd fds[3] = {{signals_, POLLIN, 0},
+                         {controlOpen_ ? CONTROL_FD : -1, POLLIN, 0},
+                         {errorIn_, POLLIN, 0}};
+        if (poll(fds, 3, timeout) < 0)
             return;  // EINTR: look again
         if (fds[0].revents)
             readSignals();
         if (fds[1].revents)
             readCommands();
+        if (fds[2].revents && !tail_.drain(errorIn_)) {
+            close(errorIn_);  // every writer is gone
+            errorIn_ = -1;
+        }
     }
 
     void readSignals()
     {
         signalfd_siginfo info;
         while (read(signals_, &info, sizeof info) == ssize_t(sizeof info)) {
-            // Told to end by someone else: the session ends with us.
+            // Told to end by someone else (the guard's end included): the
+            // session ends with us.
             if (info.ssi_signo != SIGCHLD)
                 stop();
         }
@@ -207,26 +272,107 @@ private:
         signalAll(SIGCONT);
     }
 
-    // The shell's group, and every child of ours outside it (a process
-    // that left the group; its pid is ours until we reap it).
+    // The shell's group, and every child of ours outside it with the group
+    // it leads (a process that left the group; its pid, and so the id of
+    // the group it leads, is ours until we reap it).
     void signalAll(int sig)
     {
-        kill(-shell_, sig);  // unreaped until the end: the id is still the group's
-        for (pid_t pid : running_)
-            if (getpgid(pid) != shell_)
-                kill(pid, sig);
+        if (shell_ > 0)
+            kill(-shell_, sig);  // unreaped until the end: the id is still the group's
+        for (pid_t pid : running_) {
+            const pid_t group = getpgid(pid);
+            if (shell_ > 0 && group == shell_)
+                continue;
+            kill(pid, sig);
+            if (group == pid)
+                kill(-pid, sig);
+        }
     }
 
     const pid_t shell_;
     const int signals_;
-    bool controlOpen_ = true;
+    bool controlOpen_;
+    int errorIn_;
     bool shellEnded_ = false;
     siginfo_t shellEnd_{};
     std::vector<pid_t> running_;  // children but the shell, as last seen
     bool stopping_ = false;
     bool killing_ = false;
     Clock::time_point deadline_;
+    ErrorTail tail_;
 };
+
+// The supervisor proper: starts the shell and supervises the session;
+// returns the program's exit status.
+int superviseSession(const char* program, const char* command, pid_t guard)
+{
+    // The guard's end, however it comes, is a request to end.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int signals = openSignals();
+    if (signals < 0) {
+        report(START_FAILED, errno);
+        return 1;
+    }
+    if (getppid() != guard)
+        kill(getpid(), SIGTERM);  // it ended before the request was in place
+
+    int errorPipe[2], errorOut[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0 || pipe2(errorOut, O_CLOEXEC) != 0) {
+        report(START_FAILED, errno);
+        return 1;
+    }
+    fcntl(errorOut[0], F_SETFL, O_NONBLOCK);
+    const pid_t shell = fork();
+    if (shell == 0)
+        execShell(program, command, errorOut[1], errorPipe[1]);
+    close(errorPipe[1]);
+    close(errorOut[1]);
+    if (shell < 0) {
+        report(START_FAILED, errno);
+        return 1;
+    }
+    if (const int execError = dos::execErrorOf(shell, errorPipe[0])) {
+        report(START_FAILED, execError);
+        return 1;
+    }
+    report(STARTED, shell);
+
+    Supervisor session(shell, signals, true, errorOut[0]);
+    const siginfo_t end = session.run();
+    while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    session.tail().send();
+    report(ENDED, end.si_code, end.si_status);
+    return 0;
+}
+
+// The guard: waits for the supervisor; a request to end kills it. Should
+// the supervisor end other than by its own exit, the session's orphans
+// are ours, and they are stopped before the end is reported.
+int guardSupervisor(pid_t supervised, int signals)
+{
+    int status = 0;
+    for (;;) {
+        pollfd fd{signals, POLLIN, 0};
+        poll(&fd, 1, -1);
+        signalfd_siginfo info;
+        while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
+            if (info.ssi_signo != SIGCHLD)
+                kill(supervised, SIGKILL);  // unreaped until we see its end: still ours
+        }
+        pid_t got;
+        do
+            got = waitpid(supervised, &status, WNOHANG);
+        while (got < 0 && errno == EINTR);
+        if (got == supervised)
+            break;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);  // it reported everything, and left nothing
+    Supervisor(0, signals, false, -1).run();
+    report(ENDED, CLD_KILLED, SIGKILL);
+    return 0;
+}
 
 }  // namespace
 
@@ -244,39 +390,26 @@ int main(int argc, char** argv)
 
     // Signals arrive as records on a descriptor, polled with the control
     // pipe; the shell gets a clean mask and default actions.
-    sigset_t watched;
-    sigemptyset(&watched);
-    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-        sigaddset(&watched, sig);
+    const sigset_t watched = watchedSignals();
     sigprocmask(SIG_BLOCK, &watched, nullptr);
-    const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int signals = openSignals();
     if (signals < 0) {
         report(START_FAILED, errno);
         return 1;
     }
-
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    const pid_t guard = getpid();
+    const pid_t supervised = fork();
+    if (supervised == 0) {
+        close(signals);  // its own, for its own signals
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        return superviseSession(argv[1], argv[2], guard);
+    }
+    if (supervised < 0) {
         report(START_FAILED, errno);
         return 1;
     }
-    const pid_t shell = fork();
-    if (shell == 0)
-        execShell(argv[1], argv[2], errorPipe[1]);
-    close(errorPipe[1]);
-    if (shell < 0) {
-        report(START_FAILED, errno);
-        return 1;
-    }
-    if (const int execError = dos::execErrorOf(shell, errorPipe[0])) {
-        report(START_FAILED, execError);
-        return 1;
-    }
-    report(STARTED, shell);
-
-    const siginfo_t end = Supervisor(shell, signals).run();
-    while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    report(ENDED, end.si_code, end.si_status);
-    return 0;
+    // The commands are the supervisor's alone; the status pipe stays open
+    // here for a report after its end.
+    close(CONTROL_FD);
+    return guardSupervisor(supervised, signals);
 }

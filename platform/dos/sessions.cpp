@@ -8,26 +8,33 @@
 // group, knows for certain that the group id is still the session's. Quaverly
 // asks through the control socket, and its end of file (Quaverly gone,
 // whatever way it ended, SIGKILL and a lost display included) makes the
-// supervisor stop the session by itself.
+// supervisor stop the session by itself. The only process Quaverly signals
+// is the supervisor's guard, its own child, through a pidfd.
 //
-// Each session has one waiter thread: it starts the supervisor, hands the
-// start's result to DosStartSession, then blocks on the status pipe until the
-// session has ended, reaps the supervisor and writes the end notice.
+// One monitor thread watches every session: it reads each supervisor's
+// reports, hands the start's result to DosStartSession, and once the
+// supervisor has ended it reaps it (through its pidfd), puts the end notice
+// on the queue and wakes whoever waits for the end. All waits of the callers
+// are the kernel's one wait, so DosKillThread ends them at once; the
+// monitor itself is ended and joined at exit.
 #include "platform/doscalls.h"
 #include "platform/dos/kernel.h"
 #include "platform/dos/supervisor_spawn.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,36 +45,47 @@ using namespace dos;
 namespace {
 
 // How long Quaverly waits for a supervisor to report a stopped session's
-// end before it gives up on the supervisor: its own grace and some room.
+// end before it tells the supervisor's guard to end it by force: its own
+// grace and some room.
 constexpr auto SUPERVISOR_BOUND =
     std::chrono::milliseconds(supervisor::STOP_GRACE_MS) + std::chrono::milliseconds(1700);
+
+enum class Phase {
+    STARTING,  // the supervisor has not reported the shell's start
+    RUNNING,   // the shell has started; the session has not ended as a whole
+    FAILED,    // the start failed; the supervisor is reaped
+    ENDED,     // the session has ended as a whole; its notice is out, all is reaped
+};
 
 struct Session {
     USHORT id = 0;
     HQUEUE termQueue = 0;      // 0: nobody is told of the end
-    pid_t pid = 0;             // the shell: session leader and process group id
-    pid_t supervisor = 0;
-    int control = -1;          // kernelLock(): our end of the control socket; -1 once ended
+    SupervisorProcess supervisor;  // kernelLock(): pidfd and control are -1 once closed
+    pid_t pid = 0;             // kernelLock(): the shell, session leader and group id
+    Phase phase = Phase::STARTING;  // kernelLock()
     bool started = false;      // kernelLock(): the start has returned the id
-    bool ended = false;        // kernelLock(): the whole session has ended and is reaped
+    bool abandoned = false;    // kernelLock(): its start was cut short; no notice
+    // The monitor's own: the status stream read so far and what it said.
+    std::string received;
+    bool statusOpen = true;
+    bool endReported = false;
+    supervisor::Report end;
+    std::string errorTail;
 };
 
+// The state below is never destroyed, so a thread on its way out at exit
+// finds it intact.
 // kernelLock(): every session started and not yet reaped.
-std::map<USHORT, std::shared_ptr<Session>> g_sessions;
-USHORT g_lastSessionId = 0;
-// Signalled with kernelLock() when a session has ended.
-std::condition_variable g_sessionChanged;
+std::map<USHORT, std::shared_ptr<Session>>& g_sessions =
+    *new std::map<USHORT, std::shared_ptr<Session>>;
+USHORT g_lastSessionId = 0;  // kernelLock()
 
-// The start's hand-over between DosStartSession and the waiter thread.
-struct Launch {
-    std::string program;
-    std::string command;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool reported = false;  // mutex
-    APIRET result = NO_ERROR;  // mutex
+struct Monitor {
+    std::thread thread;  // kernelLock() to start it; joined at exit
+    int wake = -1;       // an eventfd that rouses it from its poll
+    bool quit = false;   // kernelLock()
 };
-
+Monitor& g_monitor = *new Monitor;
 // The command after "-c ", or null when the inputs are not in that form.
 const char* commandOf(const char* inputs)
 {
@@ -155,94 +173,207 @@ USHORT resultOf(int code, int status)
     return USHORT(128 + status);
 }
 
+// Puts the end notice, with the end of the player's standard error after
+// it, on the session's queue (lock not held).
 void tellEnd(const Session& session, USHORT result)
 {
     if (!session.termQueue)
         return;
+    const ULONG length = ULONG(sizeof(SESSIONENDNOTICE) + session.errorTail.size());
     void* data = nullptr;
-    if (DosAllocMem(&data, sizeof(SESSIONENDNOTICE)) != NO_ERROR)
+    if (DosAllocMem(&data, length) != NO_ERROR)
         return;
     auto* notice = static_cast<SESSIONENDNOTICE*>(data);
     notice->idSession = session.id;
     notice->usResult = result;
-    if (DosWriteQueue(session.termQueue, 0, sizeof(SESSIONENDNOTICE), data, 0) != NO_ERROR)
+    std::memcpy(static_cast<char*>(data) + sizeof(SESSIONENDNOTICE), session.errorTail.data(),
+                session.errorTail.size());
+    if (DosWriteQueue(session.termQueue, 0, length, data, 0) != NO_ERROR)
         DosFreeMem(data);
 }
 
-void reportStart(Launch& launch, APIRET result)
+// Takes the whole reports off what was read (lock held).
+void takeReportsLocked(Session& session)
 {
-    {
-        std::lock_guard lock(launch.mutex);
-        launch.result = result;
-        launch.reported = true;
+    using namespace supervisor;
+    for (;;) {
+        Report report;
+        if (session.received.size() < sizeof report)
+            return;
+        std::memcpy(&report, session.received.data(), sizeof report);
+        size_t used = sizeof report;
+        if (report.kind == TAIL) {
+            const size_t size = size_t(std::clamp(report.value, 0, ERROR_TAIL_BYTES));
+            if (session.received.size() < used + size)
+                return;  // the rest is still on its way
+            session.errorTail.assign(session.received, used, size);
+            used += size;
+        } else if (report.kind == STARTED && session.phase == Phase::STARTING) {
+            session.pid = pid_t(report.value);
+            session.phase = Phase::RUNNING;
+            wakeAll();
+        } else if (report.kind == ENDED && !session.endReported) {
+            session.endReported = true;
+            session.end = report;
+        }
+        session.received.erase(0, used);
     }
-    launch.cv.notify_all();
 }
 
-void waitForExit(pid_t pid)
+// Reads what the supervisor has written (lock held; the descriptor does not
+// block); at end of file both of its processes have ended.
+void readStatusLocked(Session& session)
 {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = read(session.supervisor.status, chunk, sizeof chunk);
+        if (got > 0) {
+            session.received.append(chunk, size_t(got));
+            takeReportsLocked(session);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        close(session.supervisor.status);
+        session.supervisor.status = -1;
+        session.statusOpen = false;
+        return;
     }
 }
 
-void waiterThread(std::shared_ptr<Session> session, std::shared_ptr<Launch> launch)
+// Once the supervisor's guard has been reaped (lock held on entry and on
+// return; released while the notice is written): the start's failure, or
+// the session's end and its notice.
+void finishLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Session>& session)
 {
-    SupervisorProcess supervisor;
-    supervisor::Report report;
-    if (!startSupervisor(launch->program, launch->command, supervisor)) {
-        reportStart(*launch, ERROR_SMG_START_FAILED);
-        return;
+    close(session->supervisor.pidfd);
+    session->supervisor.pidfd = -1;
+    forgetControl(session->supervisor.control);
+    close(session->supervisor.control);
+    session->supervisor.control = -1;
+    if (session->phase == Phase::STARTING) {
+        session->phase = Phase::FAILED;
+    } else {
+        // A session whose supervisor and guard were both killed ends as
+        // killed; what it left is no longer ours to reach.
+        const USHORT result = session->endReported
+                                  ? resultOf(session->end.value, session->end.detail)
+                                  : USHORT(128 + SIGKILL);
+        // The notice first: whoever sees the session ended (a stop
+        // returning) finds its notice on the queue already.
+        if (!session->abandoned) {
+            lock.unlock();
+            tellEnd(*session, result);
+            lock.lock();
+        }
+        session->phase = Phase::ENDED;
     }
-    if (!readReport(supervisor.status, report) || report.kind != supervisor::STARTED) {
-        // The shell could not be run: the supervisor has ended already.
-        close(supervisor.control);
-        close(supervisor.status);
-        waitForExit(supervisor.pid);
-        reportStart(*launch, ERROR_SMG_START_FAILED);
-        return;
+    g_sessions.erase(session->id);
+    wakeAll();
+}
+
+void monitorLoop()
+{
+    std::unique_lock lock(kernelLock());
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<Session>> watched;
+    while (!g_monitor.quit) {
+        fds.assign(1, pollfd{g_monitor.wake, POLLIN, 0});
+        watched.assign(1, nullptr);
+        for (auto& [id, session] : g_sessions) {
+            if (session->supervisor.pidfd < 0)
+                continue;  // its supervisor is not started yet
+            // The reports until their end of file, then the guard's end.
+            fds.push_back({session->statusOpen ? session->supervisor.status
+                                               : session->supervisor.pidfd,
+                           POLLIN, 0});
+            watched.push_back(session);
+        }
+        lock.unlock();
+        while (poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno == EINTR) {
+        }
+        eventfd_t ignored;
+        eventfd_read(g_monitor.wake, &ignored);
+        lock.lock();
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            const std::shared_ptr<Session>& session = watched[i];
+            if (!session->statusOpen) {
+                if (pidfdReap(session->supervisor.pidfd))
+                    finishLocked(lock, session);
+                continue;
+            }
+            readStatusLocked(*session);
+            if (session->statusOpen)
+                continue;
+            // The guard holds the status pipe until it exits: at its end
+            // of file the guard is on its way out, so this wait is short.
+            // Only the monitor closes the pidfd.
+            const int pidfd = session->supervisor.pidfd;
+            lock.unlock();
+            const bool reaped = pidfdReap(pidfd, nullptr, true);
+            lock.lock();
+            if (reaped)
+                finishLocked(lock, session);
+        }
     }
+}
+
+// Rouses the monitor to look at the sessions again.
+void rouseMonitor()
+{
+    eventfd_write(g_monitor.wake, 1);
+}
+
+// At exit the monitor ends and is joined. Sessions still running are left
+// to their supervisors, which stop them as Quaverly's end closes the
+// control sockets.
+void endMonitorAtExit()
+{
+    endThreadsForExit();  // first, so no thread waits for the monitor any more
+    std::thread monitor;
     {
         std::lock_guard lock(kernelLock());
-        session->pid = pid_t(report.value);
-        session->supervisor = supervisor.pid;
-        session->control = supervisor.control;
-        rememberControl(supervisor.control);
+        g_monitor.quit = true;
+        monitor = std::move(g_monitor.thread);
     }
-    reportStart(*launch, NO_ERROR);
+    rouseMonitor();
+    if (monitor.joinable())
+        monitor.join();
+}
 
-    USHORT result;
-    if (readReport(supervisor.status, report) && report.kind == supervisor::ENDED) {
-        result = resultOf(report.value, report.detail);
-    } else {
-        // The supervisor was killed from outside before the session ended.
-        // Its shell, if it still runs, is orphaned: end its group (the
-        // best that can be done without its parent), and report a kill.
-        kill(-session->pid, SIGKILL);
-        result = USHORT(128 + SIGKILL);
+// Starts the monitor once (lock held); false when it cannot run.
+bool monitorRunningLocked()
+{
+    if (g_monitor.quit)
+        return false;
+    if (g_monitor.thread.joinable())
+        return true;
+    if (g_monitor.wake < 0)
+        g_monitor.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_monitor.wake < 0)
+        return false;
+    try {
+        g_monitor.thread = std::thread(monitorLoop);
+    } catch (const std::system_error&) {
+        return false;
     }
-    close(supervisor.status);
-    waitForExit(supervisor.pid);
-    // The notice first: whoever sees the session ended (a stop returning)
-    // finds its notice on the queue already.
-    tellEnd(*session, result);
-    std::lock_guard lock(kernelLock());
-    forgetControl(session->control);
-    close(session->control);
-    session->control = -1;
-    session->ended = true;
-    g_sessions.erase(session->id);
-    g_sessionChanged.notify_all();
+    std::atexit(endMonitorAtExit);
+    return true;
 }
 
 // Asks a live session's supervisor to act (lock held); false for a session
 // that has ended or whose start has not returned.
 bool commandLocked(const Session& session, char command)
 {
-    if (!session.started || session.ended || session.control < 0)
+    if (!session.started || session.phase != Phase::RUNNING || session.supervisor.control < 0)
         return false;
     // A supervisor that has just reported the end is gone: the command is
     // lost, and the end is seen a moment later all the same.
-    sendCommand(session.control, command);
+    sendCommand(session.supervisor.control, command);
     return true;
 }
 
@@ -253,24 +384,43 @@ std::shared_ptr<Session> findLocked(ULONG sessionId)
     return it == g_sessions.end() ? nullptr : it->second;
 }
 
-// Waits (lock held) until every one of the sessions has ended; a session
-// whose supervisor does not report within the bound has it killed, which
-// ends the wait through its waiter.
-void awaitEnds(std::unique_lock<std::mutex>& lock,
-               const std::vector<std::shared_ptr<Session>>& sessions)
+// Ends a session by force through its guard (lock held): the guard kills
+// the supervisor at once and stops what it leaves. SIGCONT first, so a
+// stopped guard can act.
+void forceEndLocked(const Session& session)
 {
+    if (session.supervisor.pidfd < 0)
+        return;
+    pidfdSignal(session.supervisor.pidfd, SIGCONT);
+    pidfdSignal(session.supervisor.pidfd, SIGTERM);
+}
+
+// Waits (lock held) until every one of the sessions has ended; a session
+// whose supervisor does not report within the bound is ended through its
+// guard. ERROR_INTERRUPT when the calling thread is being ended.
+APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
+                 const std::vector<std::shared_ptr<Session>>& sessions)
+{
+    auto over = [](const Session& session) {
+        return session.phase == Phase::ENDED || session.phase == Phase::FAILED;
+    };
     auto allEnded = [&] {
         for (auto& session : sessions)
-            if (!session->ended)
+            if (!over(*session))
                 return false;
         return true;
     };
-    if (g_sessionChanged.wait_for(lock, SUPERVISOR_BOUND, allEnded))
-        return;
+    auto bound = [] { return std::chrono::steady_clock::now() + SUPERVISOR_BOUND; };
+    if (waitUntil(lock, allEnded, bound(), Serve::Nothing))
+        return NO_ERROR;
+    if (endRequestedLocked())
+        return ERROR_INTERRUPT;
     for (auto& session : sessions)
-        if (!session->ended)
-            kill(session->supervisor, SIGKILL);  // unreaped until ended: still ours
-    g_sessionChanged.wait_for(lock, SUPERVISOR_BOUND, allEnded);
+        if (!over(*session))
+            forceEndLocked(*session);
+    if (waitUntil(lock, allEnded, bound(), Serve::Nothing) || !endRequestedLocked())
+        return NO_ERROR;
+    return ERROR_INTERRUPT;
 }
 
 // DosPauseSession and DosResumeSession.
@@ -294,35 +444,40 @@ APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
         return ERROR_INVALID_PARAMETER;
     installCrashCleanup();
 
-    auto launch = std::make_shared<Launch>();
-    launch->program = start->PgmName;
-    launch->command = command;
     auto session = std::make_shared<Session>();
     session->termQueue = start->TermQ ? queueByName(start->TermQ) : 0;
     {
         std::lock_guard lock(kernelLock());
+        if (!monitorRunningLocked())
+            return ERROR_SMG_START_FAILED;
         session->id = allocateSessionIdLocked();
         if (session->id == 0)
             return ERROR_SMG_START_FAILED;
         g_sessions[session->id] = session;
     }
-    try {
-        std::thread(waiterThread, session, launch).detach();
-    } catch (const std::system_error&) {
-        launch->result = ERROR_SMG_START_FAILED;
-        launch->reported = true;
-    }
-    APIRET result;
-    {
-        std::unique_lock lock(launch->mutex);
-        launch->cv.wait(lock, [&] { return launch->reported; });
-        result = launch->result;
-    }
-    std::lock_guard lock(kernelLock());
-    if (result != NO_ERROR) {
+    SupervisorProcess started;
+    const bool ok = startSupervisor(start->PgmName, command, started);
+    std::unique_lock lock(kernelLock());
+    if (!ok) {
         g_sessions.erase(session->id);
-        return result;
+        return ERROR_SMG_START_FAILED;
     }
+    session->supervisor = started;
+    rememberControl(started.control);
+    rouseMonitor();
+    // Until the shell has started, or the start has failed and all of it
+    // is reaped.
+    const bool settled = waitUntil(
+        lock, [&] { return session->phase != Phase::STARTING; }, std::nullopt, Serve::Nothing);
+    if (!settled) {
+        // The thread is being ended: the session is ended by force as it
+        // starts, and nobody is told of its end.
+        session->abandoned = true;
+        forceEndLocked(*session);
+        return ERROR_INTERRUPT;
+    }
+    if (session->phase == Phase::FAILED)
+        return ERROR_SMG_START_FAILED;
     session->started = true;
     *sessionId = session->id;
     if (pid)
@@ -338,8 +493,7 @@ APIRET DosStopSession(ULONG scope, ULONG sessionId)
     std::shared_ptr<Session> session = findLocked(sessionId);
     if (!session || !commandLocked(*session, supervisor::STOP))
         return ERROR_SMG_INVALID_SESSION_ID;
-    awaitEnds(lock, {session});
-    return NO_ERROR;
+    return awaitEnds(lock, {session});
 }
 
 APIRET DosPauseSession(ULONG sessionId)
@@ -356,8 +510,29 @@ void DosStopAllSessions()
 {
     std::unique_lock lock(kernelLock());
     std::vector<std::shared_ptr<Session>> stopping;
+    // A start not yet returned is skipped; one cut short is being ended by
+    // force already, and is waited for too.
     for (auto& [id, session] : g_sessions)
-        if (commandLocked(*session, supervisor::STOP))  // a start not yet returned is skipped
+        if (session->abandoned || commandLocked(*session, supervisor::STOP))
             stopping.push_back(session);
     awaitEnds(lock, stopping);
+}
+
+std::string_view sessionErrorTail(const void* data, ULONG length)
+{
+    if (!data || length <= sizeof(SESSIONENDNOTICE))
+        return {};
+    return {static_cast<const char*>(data) + sizeof(SESSIONENDNOTICE),
+            length - sizeof(SESSIONENDNOTICE)};
+}
+
+std::string_view lastNonEmptyLine(std::string_view text)
+{
+    auto blank = [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    const size_t newline = text.find_last_of("\r\n");
+    if (newline != std::string_view::npos)
+        text.remove_prefix(newline + 1);
+    return text;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,25 +37,29 @@ std::string findSupervisor()
     return {};
 }
 
-// In the forked child: only async-signal-safe calls from here to exec.
+// In the forked child: only async-signal-safe calls from here to exec. A
+// step that fails is reported through the error pipe like a failed exec.
 [[noreturn]] void execSupervisor(const char* const argv[], int devNull, int control, int status,
                                  int errorPipe)
 {
-    // Our own pipes may sit on 0 to 4: move everything above first.
+    // Our own pipes may sit on 0 to 4: move everything above first, the
+    // error pipe before all, so each later failure can still be told.
+    const int report = fcntl(errorPipe, F_DUPFD_CLOEXEC, 10);
+    if (report < 0)
+        reportChildFailure(errorPipe);
     devNull = fcntl(devNull, F_DUPFD, 10);
     control = fcntl(control, F_DUPFD, 10);
     status = fcntl(status, F_DUPFD, 10);
-    errorPipe = fcntl(errorPipe, F_DUPFD_CLOEXEC, 10);
-    if (errorPipe < 0 || devNull < 0 || control < 0 || status < 0 ||
+    if (devNull < 0 || control < 0 || status < 0 ||
         dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0 ||
         dup2(control, supervisor::CONTROL_FD) < 0 || dup2(status, supervisor::STATUS_FD) < 0)
-        _exit(127);
+        reportChildFailure(report);
     // Nothing else of ours reaches the supervisor or the player, even a
     // descriptor opened elsewhere without close-on-exec.
-    close_range(supervisor::STATUS_FD + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    markCloseOnExecFrom(supervisor::STATUS_FD + 1);
     dos::resetSignalState();
     execv(argv[0], const_cast<char* const*>(argv));
-    reportExecFailure(errorPipe);
+    reportChildFailure(report);
 }
 
 void closeAll(std::initializer_list<int> fds)
@@ -109,7 +114,17 @@ bool startSupervisor(const std::string& program, const std::string& command,
         closeAll({control[1], status[0]});
         return false;
     }
-    started = {pid, control[1], status[0]};
+    // From here on the supervisor is known by a descriptor of its own, so
+    // no signal or wait can reach another process that took its number.
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) {
+        closeAll({control[1], status[0]});  // it stops the session it may have started
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    fcntl(status[0], F_SETFL, O_NONBLOCK);
+    started = {pid, pidfd, control[1], status[0]};
     return true;
 }
 
@@ -122,19 +137,29 @@ bool sendCommand(int control, char command)
     return sent == 1;
 }
 
-bool readReport(int statusFd, supervisor::Report& report)
+int pidfdOpen(pid_t pid)
 {
-    char* into = reinterpret_cast<char*>(&report);
-    size_t have = 0;
-    while (have < sizeof report) {
-        const ssize_t got = read(statusFd, into + have, sizeof report - have);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        have += size_t(got);
-    }
-    return true;
+    return int(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool pidfdSignal(int pidfd, int sig)
+{
+    return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
+}
+
+bool pidfdReap(int pidfd, siginfo_t* info, bool block)
+{
+    siginfo_t ignored{};
+    if (!info)
+        info = &ignored;
+    info->si_pid = 0;
+    int rc;
+    do
+        rc = waitid(idtype_t(P_PIDFD), id_t(pidfd), info, WEXITED | (block ? 0 : WNOHANG));
+    while (rc < 0 && errno == EINTR);
+    // ECHILD: someone else reaped it (a wait for any child elsewhere in the
+    // program); it is gone all the same.
+    return rc == 0 ? info->si_pid != 0 : errno == ECHILD;
 }
 
 }  // namespace dos

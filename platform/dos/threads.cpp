@@ -3,6 +3,7 @@
 #include "platform/dos/kernel.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <thread>
@@ -31,10 +32,18 @@ public:
 };
 
 namespace {
-std::mutex g_kernel;
-std::map<TID, ThreadRef> g_threads;       // every thread made by DosCreateThread
-std::vector<std::weak_ptr<ThreadState>> g_all;  // every thread that ever blocked or was made
-TID g_nextTid = 2;                         // 1 is the main thread on OS/2
+// The kernel's state is never destroyed: a thread still on its way out while
+// the program's static objects are destroyed finds it intact. (Threads are
+// ended and joined at exit, see endThreadsAtExit, but a static object built
+// after that hook was registered is destroyed before it runs.)
+std::mutex& g_kernel = *new std::mutex;
+// kernelLock(): every thread made by DosCreateThread that has not ended.
+std::map<TID, ThreadRef>& g_threads = *new std::map<TID, ThreadRef>;
+// kernelLock(): every thread that ever blocked or was made.
+std::vector<std::weak_ptr<ThreadState>>& g_all = *new std::vector<std::weak_ptr<ThreadState>>;
+// kernelLock(): the handle of every thread made and not yet joined.
+std::map<TID, std::thread>& g_handles = *new std::map<TID, std::thread>;
+TID g_nextTid = 2;                         // kernelLock(); 1 is the main thread on OS/2
 thread_local ThreadRef t_self;
 
 ThreadRef selfLocked()
@@ -70,6 +79,8 @@ bool endRequested()
     std::lock_guard lock(g_kernel);
     return selfLocked()->endAsked;
 }
+
+bool endRequestedLocked() { return selfLocked()->endAsked; }
 
 namespace {
 // Runs the first waiting inbox call with the lock released; false if none.
@@ -113,11 +124,11 @@ void serveInbox()
 }
 
 bool waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& pred,
-               Deadline deadline)
+               Deadline deadline, Serve serve)
 {
     ThreadRef self = selfLocked();
     for (;;) {
-        if (serveOneLocked(lock, *self))
+        if (serve == Serve::Calls && serveOneLocked(lock, *self))
             continue;
         // A thread asked to end takes nothing a condition promised.
         if (self->endAsked)
@@ -192,23 +203,65 @@ void threadStart(ThreadRef self, PFNTHREAD fn, ULONG param)
 }
 }  // namespace
 
+namespace {
+// Joins the threads that have ended (lock held on entry and on return; the
+// joins themselves run unlocked, for an ending thread takes the lock last).
+// With `all`, first asks every thread still running to end, as at exit.
+void joinEnded(std::unique_lock<std::mutex>& lock, bool all = false)
+{
+    std::vector<std::thread> ended;
+    const auto self = std::this_thread::get_id();
+    for (auto it = g_handles.begin(); it != g_handles.end();) {
+        auto running = g_threads.find(it->first);
+        if (all && running != g_threads.end()) {
+            running->second->endAsked = true;
+            running = g_threads.end();
+        }
+        if (running == g_threads.end() && it->second.get_id() != self) {
+            ended.push_back(std::move(it->second));
+            it = g_handles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (all)
+        wakeAll();
+    if (ended.empty())
+        return;
+    lock.unlock();
+    for (std::thread& thread : ended)
+        thread.join();
+    lock.lock();
+}
+
+}  // namespace
+
+// At exit no thread of ours runs on: each is asked to end, so every wait it
+// is in returns at once, and is joined before the program's static objects
+// go. A thread busy in code of its own is waited for until it ends.
+void dos::endThreadsForExit()
+{
+    std::unique_lock lock(g_kernel);
+    joinEnded(lock, true);
+}
+
 APIRET DosCreateThread(TID* tid, PFNTHREAD fn, ULONG param, ULONG, ULONG)
 {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(endThreadsForExit); });
     auto state = std::make_shared<ThreadState>();
-    {
-        std::lock_guard lock(g_kernel);
-        state->tid = g_nextTid++;
-        g_threads[state->tid] = state;
-        g_all.push_back(state);
-        *tid = state->tid;
-    }
+    std::unique_lock lock(g_kernel);
+    joinEnded(lock);  // the handles of threads nobody waited for
+    state->tid = g_nextTid++;
+    g_threads[state->tid] = state;
+    g_all.push_back(state);
     try {
-        std::thread(threadStart, state, fn, param).detach();
+        g_handles[state->tid] = std::thread(threadStart, state, fn, param);
     } catch (const std::system_error&) {
-        std::lock_guard lock(g_kernel);
         g_threads.erase(state->tid);
         return ERROR_INVALID_PARAMETER;  // no more threads
     }
+    *tid = state->tid;
     return NO_ERROR;
 }
 
@@ -226,7 +279,9 @@ APIRET DosKillThread(TID tid)
     // Every wait of the target returns now, so this lasts only as long as
     // the target's way out; calls it makes to us meanwhile are served or
     // dropped, never waited for.
-    waitUntil(lock, [&] { return target->ended; });
+    if (!waitUntil(lock, [&] { return target->ended; }))
+        return ERROR_INTERRUPT;  // the caller itself is being ended
+    joinEnded(lock);
     return NO_ERROR;
 }
 
@@ -241,7 +296,10 @@ APIRET DosWaitThread(TID* tid, ULONG option)
         return ERROR_INVALID_THREADID;
     if (option == DCWW_NOWAIT)
         return target->ended ? NO_ERROR : ERROR_INTERRUPT;
-    return waitUntil(lock, [&] { return target->ended; }) ? NO_ERROR : ERROR_INTERRUPT;
+    if (!waitUntil(lock, [&] { return target->ended; }))
+        return ERROR_INTERRUPT;
+    joinEnded(lock);
+    return NO_ERROR;
 }
 
 void DosExit(ULONG, ULONG)
