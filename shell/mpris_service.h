@@ -69,7 +69,7 @@ public:
     // another rate or volume is the player's business, so a write changes
     // nothing and both stay 1.0.
     void ignoreDouble(double) {}
-    qlonglong position() const { return 0; }
+    qlonglong position() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;
