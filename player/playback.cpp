@@ -47,8 +47,7 @@ void becomeIdle(TransportState& s)
 // The track's time stands still from now on: paused, or its player ended.
 void holdTime(PlayTime& time)
 {
-    if (time.started && !time.heldSince)
-        time.heldSince = PlayClock::now();
+    time.hold(PlayClock::now());
 }
 
 // A track that ended by itself with a failure: a non-zero exit or a signal,
@@ -298,10 +297,9 @@ bool resumeTrack()
     DosResumeSession(state.session);
     changeTransport([](TransportState& s) {
         s.paused = false;
-        if (s.time.heldSince && s.session != 0) {
-            s.time.heldBefore += PlayClock::now() - *s.time.heldSince;
-            s.time.heldSince.reset();
-        }
+        // A player that ended while held keeps its time where it stood.
+        if (s.session != 0)
+            s.time.resume(PlayClock::now());
     });
     return true;
 }

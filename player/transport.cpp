@@ -67,6 +67,20 @@ std::string failureText(const PlayerFailure& failure)
                   {failure.fileName, failure.errorLine});
 }
 
+void PlayTime::hold(PlayClock::time_point now)
+{
+    if (started && !heldSince)
+        heldSince = now;
+}
+
+void PlayTime::resume(PlayClock::time_point now)
+{
+    if (!heldSince)
+        return;
+    heldBefore += now - *heldSince;
+    heldSince.reset();
+}
+
 PlayClock::duration elapsedTime(const TransportState& state, PlayClock::time_point now)
 {
     const PlayTime& time = state.time;

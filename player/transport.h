@@ -46,6 +46,12 @@ struct PlayTime {
     // Held from here on: paused, or its player has ended; none while it plays.
     std::optional<PlayClock::time_point> heldSince;
     bool operator==(const PlayTime&) const = default;
+
+    // The time stands still from now on (a pause, or its player's end); a
+    // time already held or not yet started stays as it is.
+    void hold(PlayClock::time_point now);
+    // It runs on from now; the span it was held does not count.
+    void resume(PlayClock::time_point now);
 };
 
 // How a track's player ended when Quaverly did not end it: the player's exit
