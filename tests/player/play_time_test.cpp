@@ -2,6 +2,7 @@
 // moment given by the test: a stand-in clock that plays, pauses and resumes
 // a track, so every value is exact and nothing sleeps.
 #include "player/media_state.h"
+#include "player/player_session.h"
 #include "player/transport.h"
 #include "resources/texts.h"
 
@@ -125,6 +126,28 @@ TEST(PlayTime, AFailureNamesTheTrackAndThePlayersLine)
     EXPECT_EQ(statusText(s, T0), "Could not play \"bad.mp3\": error: cannot decode");
     s.failure = PlayerFailure{"bad.mp3", 137, ""};
     EXPECT_EQ(statusText(s, T0), "Could not play \"bad.mp3\" (exit status 137).");
+}
+
+// The line shown of what a player wrote to its standard error.
+TEST(PlayTime, TheLastErrorLineIsOneLineOfText)
+{
+    struct Case {
+        std::string tail;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"only\n", "only"},
+        {"first\nerror: no such file\n", "error: no such file"},
+        {"error: cut short", "error: cut short"},
+        {"error: here\n   \n\t\n\n", "error: here"},
+        {"dos line\r\n", "dos line"},
+        {"tab\there \x1b[31mred\x1b[0m\x7f", "tab here  [31mred [0m "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(lastErrorLine(c.tail), c.line);
+    }
 }
 
 }  // namespace
