@@ -129,9 +129,8 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
         break;
     case WM_PLAYERENDED:
         // A notice of a session that is no longer the current one (stopped,
-        // or replaced since) changes nothing.
-        // Only a session that is still the current one ended by itself, so
-        // only its failure is one Quaverly did not cause.
+        // or replaced since) changes nothing. The current one ended by
+        // itself, so a failure of its player is one Quaverly did not cause.
         changeTransport([session, end = PVOIDFROMMP<const SessionEnd>(mp2)](TransportState& s) {
             if (s.session != session)
                 return;
@@ -237,15 +236,15 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
-    // This thread starts the player, so it reads the facts unless the
-    // reader has them already (a few milliseconds for a large file).
-    const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
         showErrorBox(playerMissingText(player.playerPath, rc), rc);
         return;
     }
+    // This thread starts the player, so it reads the facts unless the
+    // reader has them already (a few milliseconds for a large file).
+    const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
     if (start.rc != NO_ERROR) {
         showErrorBox("DosStartSession error, rc=", start.rc);
