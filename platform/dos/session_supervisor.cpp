@@ -343,7 +343,9 @@ int superviseSession(const char* program, const char* command, pid_t guard)
     }
     session.tail().send();
     report(ENDED, end.si_code, end.si_status);
-    return 0;
+    // Straight out: the reports went with write(2), nothing is left to
+    // flush, and the guard and Quaverly wait for this exit.
+    _exit(0);
 }
 
 // The guard: waits for the supervisor; a request to end kills it. Should
@@ -368,7 +370,7 @@ int guardSupervisor(pid_t supervised, int signals)
             break;
     }
     if (WIFEXITED(status))
-        return WEXITSTATUS(status);  // it reported everything, and left nothing
+        _exit(WEXITSTATUS(status));  // it reported everything and left nothing; Quaverly waits
     Supervisor(0, signals, false, -1).run();
     report(ENDED, CLD_KILLED, SIGKILL);
     return 0;
