@@ -177,7 +177,11 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
 }
 
 // Play through the bus with a player that cannot run: the caller has its
-// answer before the box, and the box is shown once.
+// answer while the box is open (the play runs after the reply, so the answer
+// never waits for the user), and the box is shown once. The box stays until
+// the answer has come, so a reply held back by the box never comes and the
+// test fails; which of the two the test sees first is only a matter of the
+// bus's round trip, so it is not looked at.
 TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
 {
     ::alarm(60);
@@ -189,7 +193,7 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         std::lock_guard guard(settingsLock());
         settings.playerPath = dir.file("no such player");
     }
-    Boxes boxes(300);
+    Boxes boxes(100000);  // closed below once the answer has come
     withMainDialog([&] {
         QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
                                                                "play-client");
@@ -199,23 +203,32 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         QDBusMessage call = QDBusMessage::createMethodCall(QUAVERLY_MPRIS_BUS_NAME, "/org/mpris/MediaPlayer2",
                                                            "org.mpris.MediaPlayer2.Player", "OpenUri");
         call << QString::fromStdString("file://" + dir.file("a.mp3"));
-        size_t boxesAtAnswer = 99;
         bool answered = false;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 answerMs = -1;
+        bool closedByAnswer = false;
+        // Closes the box once both the answer and the box are there.
+        QTimer closer;
+        closer.setInterval(2);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!answered)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box && box->isVisible() && !box->buttons().isEmpty()) {
+                    closedByAnswer = true;
+                    box->buttons().front()->click();
+                }
+            }
+        });
+        closer.start();
         auto* watcher = new QDBusPendingCallWatcher(client.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
-            answerMs = clock.elapsed();
-            boxesAtAnswer = boxes.shown();
             answered = !w->isError();
             w->deleteLater();
         });
-        ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 10000));
+        ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 30000));
         gui::pump(300);
         EXPECT_TRUE(answered);
-        EXPECT_EQ(boxesAtAnswer, 0u);
-        EXPECT_LE(answerMs, 100);
+        EXPECT_TRUE(closedByAnswer);
         EXPECT_EQ(boxes.shown(), 1u);
         EXPECT_EQ(boxes.text(0), "The player \"" + dir.file("no such player") + "\" was not found, rc=2");
         EXPECT_EQ(transportState().mode, PlayMode::Idle);
