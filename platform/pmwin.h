@@ -241,6 +241,8 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count);
 // Restarting an id that runs for the window starts its full period again.
 // Any thread.
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
+// Stops the window's timer id; FALSE when none ran. Any thread.
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // ---- Painting and bitmaps -------------------------------------------------------------
 constexpr LONG CLR_BACKGROUND = 0;

@@ -41,7 +41,15 @@ std::string trackObjectPath(std::uint64_t entryId)
 
 std::string trackTitle(const NowPlaying& track)
 {
-    return track.songName.empty() ? track.fileName : track.songName;
+    std::string name = trackName(track);
+    return name.empty() ? track.fileName : name;
+}
+
+std::int64_t positionMicroseconds(const TransportState& transport, PlayClock::time_point now)
+{
+    if (transport.mode == PlayMode::Idle)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::microseconds>(elapsedTime(transport, now)).count();
 }
 
 std::string fileUrlFromPath(std::string_view path)

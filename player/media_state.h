@@ -39,8 +39,13 @@ std::string trackObjectPath(std::uint64_t entryId);
 // of entries in the list.
 MediaState mediaStateOf(const TransportState& transport, int entryCount);
 
-// The song name, or the file name when the entry has none.
+// The name the track is shown by: its song name from the database, else the
+// name its tags give, else its file name.
 std::string trackTitle(const NowPlaying& track);
+
+// The media controls' Position at the moment now, in microseconds: the
+// track's elapsed time, which stands still while it is paused; 0 while idle.
+std::int64_t positionMicroseconds(const TransportState& transport, PlayClock::time_point now);
 
 // The track's URL for the media controls: fileurl::encode.
 std::string fileUrlFromPath(std::string_view path);

@@ -17,15 +17,17 @@
 #include "player/player_command.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
+#include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 
 namespace {
 
 constexpr ULONG PAUSE_AFTER_TRACK_MS = 1000;
 
-void notify(ULONG msg, ULONG value)
+void notify(ULONG msg, ULONG value, const void* details = nullptr)
 {
-    WinSendMsg(transportWindow(), msg, MPFROMLONG(value), 0);
+    // Sent, not posted: details lives on the sender's stack until it returns.
+    WinSendMsg(transportWindow(), msg, MPFROMLONG(value), MPFROMP(details));
 }
 
 // After a stop request: the one who asked sets the record.
@@ -69,6 +71,10 @@ void playAllWorker(ULONG)
             return;
         }
 
+        // The track's facts (title, artist, album, length) are read here,
+        // off the main thread, unless the reader has them already; the
+        // main thread takes them from its cache at the notice.
+        trackFactsReader().factsNow(entry->fullPath());
         notify(WM_TRACKSTARTED, USHORT(index));
         if (playback.stopRequested == 1)
             endOnStopRequest();
@@ -102,7 +108,7 @@ void playAllWorker(ULONG)
             endOnFailure("DosReadQueue error, rc=", end.rc);
             return;
         }
-        notify(WM_PLAYERENDED, start.sessionId);
+        notify(WM_PLAYERENDED, start.sessionId, &end);
         if (playback.stopRequested == 1)
             endOnStopRequest();
         if (playerCouldNotRun(end.exitStatus)) {
@@ -126,5 +132,5 @@ void singlePlayWatcher(ULONG session)
     // notice and nothing is sent.
     const SessionEnd end = waitForSessionEnd(session);
     if (end.rc == NO_ERROR)
-        notify(WM_PLAYERENDED, session);
+        notify(WM_PLAYERENDED, session, &end);
 }

@@ -9,6 +9,7 @@
 #include "player/player_command.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
+#include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 
 #include <atomic>
@@ -21,15 +22,19 @@ constexpr ULONG WATCHER_STACK_SIZE = 0x8000;
 // Written by the main thread when its dialog opens; read by the worker.
 std::atomic<HWND> g_window{NULLHANDLE};
 
-NowPlaying trackOf(int index)
+// The entry's record with the facts its file gave when it started.
+NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
+                   const std::optional<TrackFacts>& facts)
 {
     NowPlaying track;
-    if (std::optional<PlaylistEntry> entry = entrySnapshot(index)) {
+    if (entry) {
         track.index = index;
         track.entryId = entry->id;
         track.fileName = entry->fileName;
         track.songName = entry->songName;
         track.fullPath = entry->fullPath();
+        if (facts)
+            track.facts = *facts;
     }
     return track;
 }
@@ -37,6 +42,22 @@ NowPlaying trackOf(int index)
 void becomeIdle(TransportState& s)
 {
     s = TransportState{};
+}
+
+// The track's time stands still from now on: paused, or its player ended.
+void holdTime(PlayTime& time)
+{
+    time.hold(PlayClock::now());
+}
+
+// A track that ended by itself with a failure: a non-zero exit or a signal,
+// except the 126 and 127 of a player that could not run at all, which the
+// "player cannot run" box reports instead.
+std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd* end)
+{
+    if (!end || end->exitStatus == 0 || playerCouldNotRun(end->exitStatus))
+        return std::nullopt;
+    return PlayerFailure{track.fileName, end->exitStatus, end->errorLine};
 }
 
 // Stops the current session, which ends its player: no player runs from
@@ -48,6 +69,7 @@ void stopCurrentSession()
     changeTransport([](TransportState& s) {
         s.session = 0;
         s.paused = false;
+        holdTime(s.time);
     });
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
 }
@@ -92,33 +114,43 @@ bool isTransportNotice(ULONG msg)
            msg == WM_PLAYALLENDED;
 }
 
-MRESULT transportNotice(ULONG msg, MPARAM mp1)
+MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     const ULONG session = LONGFROMMP(mp1);
     switch (msg) {
     case WM_TRACKSTARTED: return onTrackStarted(SHORT1FROMMP(mp1));
     case WM_PLAYERSTARTED:
         changeTransport([session](TransportState& s) {
-            if (s.mode == PlayMode::PlayAll)
-                s.session = session;
+            if (s.mode != PlayMode::PlayAll)
+                return;
+            s.session = session;
+            s.time = PlayTime{PlayClock::now(), {}, {}};
         });
         break;
     case WM_PLAYERENDED:
         // A notice of a session that is no longer the current one (stopped,
-        // or replaced since) changes nothing.
-        changeTransport([session](TransportState& s) {
+        // or replaced since) changes nothing. The current one ended by
+        // itself, so a failure of its player is one Quaverly did not cause.
+        changeTransport([session, end = PVOIDFROMMP<const SessionEnd>(mp2)](TransportState& s) {
             if (s.session != session)
                 return;
+            std::optional<PlayerFailure> failure = failureOf(s.track, end);
             if (s.mode == PlayMode::Single)
                 becomeIdle(s);  // as Stop playing leaves it
             s.session = 0;
             s.paused = false;
+            holdTime(s.time);
+            s.failure = std::move(failure);
         });
         break;
     case WM_PLAYALLENDED:
+        // A failure of the last track stays in the status line.
         changeTransport([](TransportState& s) {
-            if (s.mode == PlayMode::PlayAll)
-                becomeIdle(s);
+            if (s.mode != PlayMode::PlayAll)
+                return;
+            std::optional<PlayerFailure> failure = std::move(s.failure);
+            becomeIdle(s);
+            s.failure = std::move(failure);
         });
         break;
     default: break;
@@ -204,13 +236,15 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
-    const NowPlaying track = trackOf(selected);
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
         showErrorBox(playerMissingText(player.playerPath, rc), rc);
         return;
     }
+    // This thread starts the player, so it reads the facts unless the
+    // reader has them already (a few milliseconds for a large file).
+    const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
     if (start.rc != NO_ERROR) {
         showErrorBox("DosStartSession error, rc=", start.rc);
@@ -221,6 +255,8 @@ void playSelectedFile(int selected)
         s.track = track;
         s.session = start.sessionId;
         s.paused = false;
+        s.time = PlayTime{PlayClock::now(), {}, {}};
+        s.failure.reset();
     });
     // The watcher tells this thread when the file ends by itself. Without
     // one the file still plays; only its end goes unnoticed until Stop.
@@ -243,7 +279,10 @@ bool pauseTrack()
         return true;
     if (!state.canPause() || DosPauseSession(state.session) != NO_ERROR)
         return false;
-    changeTransport([](TransportState& s) { s.paused = true; });
+    changeTransport([](TransportState& s) {
+        s.paused = true;
+        holdTime(s.time);
+    });
     return true;
 }
 
@@ -255,14 +294,23 @@ bool resumeTrack()
     // A session ended from outside while held has nothing to continue;
     // either way the track no longer counts as paused.
     DosResumeSession(state.session);
-    changeTransport([](TransportState& s) { s.paused = false; });
+    changeTransport([](TransportState& s) {
+        s.paused = false;
+        // A player that ended while held keeps its time where it stood.
+        if (s.session != 0)
+            s.time.resume(PlayClock::now());
+    });
     return true;
 }
 
 MRESULT onTrackStarted(int index)
 {
     DosBeep(500, 100);
-    const NowPlaying track = trackOf(index);
+    // The worker has read the file's facts before this notice, so the
+    // reader's cache holds them and no file is read on this thread.
+    const std::optional<PlaylistEntry> entry = entrySnapshot(index);
+    const NowPlaying track =
+        trackOf(index, entry, entry ? trackFactsReader().cached(entry->fullPath()) : std::nullopt);
     changeTransport([&](TransportState& s) {
         if (s.mode != PlayMode::PlayAll)
             return;
@@ -270,6 +318,8 @@ MRESULT onTrackStarted(int index)
             s.track = track;
         s.session = 0;  // its player is about to start
         s.paused = false;
+        s.time = PlayTime{};
+        s.failure.reset();
     });
     return 0;
 }

@@ -12,7 +12,7 @@
 // transport window; the window's procedure hands them to transportNotice.
 inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entry index
 inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
-inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended
+inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
 
 // The window whose thread (the main thread) is sent the notices; the shell
@@ -23,7 +23,7 @@ HWND transportWindow();  // any thread
 // Whether msg is one of the notices above.
 bool isTransportNotice(ULONG msg);
 // Handles a notice on the main thread; answers 0.
-MRESULT transportNotice(ULONG msg, MPARAM mp1);
+MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The commands. playSelectedFile plays the entry at index, the list's
 // selection (-1: none, nothing happens).

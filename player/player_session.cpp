@@ -51,6 +51,17 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine)
     return start;
 }
 
+std::string lastErrorLine(std::string_view errorTail)
+{
+    std::string line(lastNonEmptyLine(errorTail));
+    // One line of the status line: a tab, a carriage return or a terminal's
+    // escape sequence would only garble it.
+    for (char& c : line)
+        if ((unsigned char)c < 0x20 || c == 0x7f)
+            c = ' ';
+    return line;
+}
+
 SessionEnd waitForSessionEnd(ULONG session)
 {
     for (;;) {
@@ -66,10 +77,12 @@ SessionEnd waitForSessionEnd(ULONG session)
         SESSIONENDNOTICE notice{};  // id 0 names no session
         if (data && length >= sizeof notice)
             std::memcpy(&notice, data, sizeof notice);
-        DosFreeMem(data);
         if (notice.idSession == USHORT(session)) {
             end.exitStatus = notice.usResult;
+            end.errorLine = lastErrorLine(sessionErrorTail(data, length));
+            DosFreeMem(data);
             return end;
         }
+        DosFreeMem(data);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/doscalls.h"
 
 #include <string>
+#include <string_view>
 
 inline constexpr const char* TERMINATION_QUEUE = "\\QUEUES\\QUAVRLY\\SESSION.QUE";
 inline constexpr const char* SESSION_TITLE = "Quaverly: Playing...";
@@ -42,7 +43,15 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine);
 struct SessionEnd {
     APIRET rc = NO_ERROR;  // of the queue read; the rest is valid only when 0
     USHORT exitStatus = 0;
+    // The last line the player wrote to its standard error (of the last
+    // bytes the end notice carries), control characters made spaces; empty
+    // when it wrote none.
+    std::string errorLine;
 };
+
+// The line of a player's standard error tail that the status line shows:
+// its last line with more than blanks, control characters made spaces.
+std::string lastErrorLine(std::string_view errorTail);
 
 // Blocks on the termination queue until the notice of this session's end
 // arrives. Notices of other sessions (a session stopped or replaced since)

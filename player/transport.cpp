@@ -1,7 +1,10 @@
 #include "player/transport.h"
 
+#include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
+
+#include <algorithm>
 
 #include <utility>
 #include <vector>
@@ -21,12 +24,18 @@ int g_nextViewId = 1;
 
 }  // namespace
 
+std::string trackName(const NowPlaying& track)
+{
+    return track.songName.empty() ? tagName(track.facts) : track.songName;
+}
+
 std::string playingText(const NowPlaying& track)
 {
-    if (track.songName.empty())
+    const std::string name = trackName(track);
+    if (name.empty())
         return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\"...")), {track.fileName});
     return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\" (%2)...")),
-                  {track.fileName, track.songName});
+                  {track.fileName, name});
 }
 
 std::string playingText(int index)
@@ -37,6 +46,10 @@ std::string playingText(int index)
     NowPlaying track;
     track.fileName = playlist.fileName[size_t(index)];
     track.songName = playlist.songName[size_t(index)];
+    // The tag name once the reader has read the file, as the list item shows it.
+    if (std::optional<TrackFacts> facts =
+            trackFactsReader().cached(playlist.directory[size_t(index)] + track.fileName))
+        track.facts = *facts;
     return playingText(track);
 }
 
@@ -45,12 +58,69 @@ std::string pausedText(const std::string& playingText)
     return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Paused: %1")), {playingText});
 }
 
-std::string statusText(const TransportState& state)
+std::string failureText(const PlayerFailure& failure)
 {
+    if (failure.errorLine.empty())
+        return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Could not play \"%1\" (exit status %2).")),
+                      {failure.fileName, std::to_string(failure.exitStatus)});
+    return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Could not play \"%1\": %2")),
+                  {failure.fileName, failure.errorLine});
+}
+
+void PlayTime::hold(PlayClock::time_point now)
+{
+    if (started && !heldSince)
+        heldSince = now;
+}
+
+void PlayTime::resume(PlayClock::time_point now)
+{
+    if (!heldSince)
+        return;
+    heldBefore += now - *heldSince;
+    heldSince.reset();
+}
+
+PlayClock::duration elapsedTime(const TransportState& state, PlayClock::time_point now)
+{
+    const PlayTime& time = state.time;
+    if (!time.started)
+        return {};
+    const PlayClock::time_point until = time.heldSince ? *time.heldSince : now;
+    PlayClock::duration elapsed = until - *time.started - time.heldBefore;
+    elapsed = std::max(elapsed, PlayClock::duration::zero());
+    if (state.track.facts.length)
+        elapsed = std::min<PlayClock::duration>(elapsed, *state.track.facts.length);
+    return elapsed;
+}
+
+bool playTimeRuns(const TransportState& state, PlayClock::time_point now)
+{
+    if (!state.playerRuns() || !state.time.started || state.time.heldSince)
+        return false;
+    return !state.track.facts.length || elapsedTime(state, now) < *state.track.facts.length;
+}
+
+std::string statusText(const TransportState& state, PlayClock::time_point now)
+{
+    if (state.failure)
+        return failureText(*state.failure);
     if (!state.canStop() || state.track.index < 0)
         return IDLE_STATUS_TEXT;
-    const std::string playing = playingText(state.track);
-    return state.paused ? pausedText(playing) : playing;
+    std::string text = playingText(state.track);
+    if (state.paused)
+        text = pausedText(text);
+    if (!state.time.started)
+        return text;
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    text += ' ';
+    text += formatDuration(duration_cast<milliseconds>(elapsedTime(state, now)));
+    if (state.track.facts.length) {
+        text += " / ";
+        text += formatDuration(*state.track.facts.length);
+    }
+    return text;
 }
 
 const TransportState& transportState()

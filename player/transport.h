@@ -7,10 +7,13 @@
 #pragma once
 
 #include "platform/os2def.h"
+#include "player/track_facts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class PlayMode {
@@ -27,7 +30,37 @@ struct NowPlaying {
     std::string fileName;
     std::string songName;
     std::string fullPath;
+    // Its file's title, artist, album and length, as known when it started.
+    TrackFacts facts;
     bool operator==(const NowPlaying&) const = default;
+};
+
+// The playing time is kept on the steady clock, which no clock setting moves.
+using PlayClock = std::chrono::steady_clock;
+
+// When the current track's player started and how long it was held, so its
+// elapsed time can be worked out for any moment without a ticking counter.
+struct PlayTime {
+    std::optional<PlayClock::time_point> started;  // none until its player runs
+    PlayClock::duration heldBefore{};  // the paused spans that are over
+    // Held from here on: paused, or its player has ended; none while it plays.
+    std::optional<PlayClock::time_point> heldSince;
+    bool operator==(const PlayTime&) const = default;
+
+    // The time stands still from now on (a pause, or its player's end); a
+    // time already held or not yet started stays as it is.
+    void hold(PlayClock::time_point now);
+    // It runs on from now; the span it was held does not count.
+    void resume(PlayClock::time_point now);
+};
+
+// How a track's player ended when Quaverly did not end it: the player's exit
+// status and the last line it wrote to its standard error.
+struct PlayerFailure {
+    std::string fileName;  // the track's
+    USHORT exitStatus = 0;  // as the end notice gives it: 128 + a signal's number for a signal
+    std::string errorLine;  // empty when it wrote none
+    bool operator==(const PlayerFailure&) const = default;
 };
 
 // Everything a view shows of the playback. Main thread only.
@@ -41,6 +74,11 @@ struct TransportState {
     ULONG session = 0;
     // The running player is held where it stands.
     bool paused = false;
+    // The current track's time; cleared when another track is announced.
+    PlayTime time;
+    // The last track ended with a failure of its player; shown until the
+    // next track is announced or the next play begins.
+    std::optional<PlayerFailure> failure;
     bool operator==(const TransportState&) const = default;
 
     bool playerRuns() const { return session != 0; }
@@ -51,17 +89,35 @@ struct TransportState {
     bool canPause() const { return canStop() && playerRuns(); }
 };
 
-// The status line for a state: the idle text, the track's playing text, or
-// "Paused: " and the playing text.
-std::string statusText(const TransportState& state);
+// The status line for a state at the moment now: the idle text, a failed
+// track's text, or the track's playing text (after "Paused: " while paused)
+// followed by its elapsed time once its player has started: "1:23 / 4:05",
+// or "1:23" when the length is not known.
+std::string statusText(const TransportState& state, PlayClock::time_point now);
 
-// "Playing \"FILE\" (SONG)..." or "Playing \"FILE\"...".
+// The time the current track has played at the moment now: since its player
+// started, less the spans it was held, never beyond its length; zero before
+// its player starts.
+PlayClock::duration elapsedTime(const TransportState& state, PlayClock::time_point now);
+
+// Whether the elapsed time moves: a player runs, unheld, short of the
+// track's length. Only then does the status line need a tick.
+bool playTimeRuns(const TransportState& state, PlayClock::time_point now);
+
+// The track's name for its playing text and the media controls: the song
+// name from the database, else the name its tags give; empty when neither.
+std::string trackName(const NowPlaying& track);
+
+// "Playing \"FILE\" (NAME)..." or "Playing \"FILE\"..." (NAME: trackName).
 std::string playingText(const NowPlaying& track);
 // The same for entry index of the playlist as it is now; empty for no
 // entry. Main thread.
 std::string playingText(int index);
 // "Paused: " and the playing text.
 std::string pausedText(const std::string& playingText);
+// The status line after a failure: "Could not play \"FILE\": LINE", or the
+// exit status when the player wrote no line.
+std::string failureText(const PlayerFailure& failure);
 
 // ---- The record and its signal (main thread) ------------------------------------
 

@@ -57,3 +57,5 @@ constexpr unsigned ID_SETDLG_CANCEL = 108;
 
 // Logo window timer
 constexpr unsigned TID_LOGO = 32766;
+// The main dialog's tick for the playing time in its status line.
+constexpr unsigned TID_PLAYTIME = 32765;

@@ -12,9 +12,11 @@
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "songdb/song_editor.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -35,6 +37,24 @@ PlayerSettings playerSettingsNow()
     return playerSettingsSnapshot();
 }
 
+// The status line and its clock: while the track's time runs, one tick at
+// each of its whole seconds, so the line changes once a second and nothing
+// wakes up while nothing plays, while paused or once the length is reached.
+void showPlayTime(const TransportState& state)
+{
+    const PlayClock::time_point now = PlayClock::now();
+    setStatusText(statusText(state, now).c_str());
+    if (!playTimeRuns(state, now)) {
+        WinStopTimer(hab, hwndMain, TID_PLAYTIME);
+        return;
+    }
+    using namespace std::chrono;
+    const PlayClock::duration intoSecond = elapsedTime(state, now) % seconds(1);
+    // Rounded up, and the tick never comes early: it finds the next second begun.
+    const auto untilNext = ceil<milliseconds>(seconds(1) - intoSecond);
+    WinStartTimer(hab, hwndMain, TID_PLAYTIME, ULONG(untilNext.count()));
+}
+
 // The dialog's view of the transport: Next, Prev and Stop and the status
 // line, drawn from the record alone.
 void showTransport(const TransportState& state)
@@ -44,7 +64,7 @@ void showTransport(const TransportState& state)
     WinEnableWindow(WinWindowFromID(hwndMain, ID_NEXT), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_PREV), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), state.canStop() ? TRUE : FALSE);
-    setStatusText(statusText(state).c_str());
+    showPlayTime(state);
 }
 
 // The lower parts reach the dialog only through what it gives them here.
@@ -196,6 +216,12 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         command(hwnd, SHORT1FROMMP(mp1));
         return 0;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == TID_PLAYTIME) {
+            showPlayTime(transportState());
+            return 0;
+        }
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_CONTROL:
         if (SHORT2FROMMP(mp1) == LN_SELECT && SHORT1FROMMP(mp1) == ID_PLAYLISTBOX)
             selectionChanged();
@@ -212,7 +238,7 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     default:
         if (isTransportNotice(msg))
-            return transportNotice(msg, mp1);
+            return transportNotice(msg, mp1, mp2);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

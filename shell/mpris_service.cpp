@@ -6,6 +6,7 @@
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
 #include "shell/media_control.h"
+#include "shell/track_notifications.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <sys/stat.h>
@@ -162,6 +164,9 @@ void connectMediaControl()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // Track starts go to the notification service whether or not the
+    // media controls' names can be had.
+    startTrackNotifications(bus);
     auto* service = new MprisObject(qApp);
     new MprisRootAdaptor(service);
     new MprisPlayerAdaptor(service);
@@ -206,6 +211,14 @@ QVariantMap mprisMetadata(const MediaState& state)
     map.insert("mpris:trackid",
                QVariant::fromValue(QDBusObjectPath(QString::fromStdString(trackObjectPath(track->entryId)))));
     map.insert("xesam:title", fromBytes(trackTitle(*track)));
+    const TrackFacts& facts = track->facts;
+    if (!facts.artist.empty())
+        map.insert("xesam:artist", QStringList{fromBytes(facts.artist)});
+    if (!facts.album.empty())
+        map.insert("xesam:album", fromBytes(facts.album));
+    if (facts.length)
+        map.insert("mpris:length",
+                   qlonglong(std::chrono::duration_cast<std::chrono::microseconds>(*facts.length).count()));
     if (!track->fullPath.empty() && track->fullPath.front() == '/')
         map.insert("xesam:url", QString::fromLatin1(fileUrlFromPath(track->fullPath)));
     return map;
@@ -228,6 +241,12 @@ QString MprisPlayerAdaptor::playbackStatus() const
 }
 
 QVariantMap MprisPlayerAdaptor::metadata() const { return mprisMetadata(currentMediaState()); }
+// Worked out when asked, and never announced: a client that shows progress
+// reads it and counts on from there at Rate.
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return positionMicroseconds(transportState(), PlayClock::now());
+}
 bool MprisPlayerAdaptor::canGoNext() const { return currentMediaState().canGoNext; }
 bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canGoPrevious; }
 bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }

@@ -63,7 +63,7 @@ public:
     // another is refused (a rate of 0 pauses, as the interface says).
     void setRate(double rate);
     void setVolume(double volume);
-    qlonglong position() const { return 0; }
+    qlonglong position() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;

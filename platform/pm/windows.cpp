@@ -565,3 +565,17 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG milliseconds)
     return onWindowThread(hwnd, [=] { return startTimerHere(hwnd, id, milliseconds); });
 }
 
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
+{
+    return onWindowThread(hwnd, [=]() -> BOOL {
+        auto w = findWindow(hwnd);
+        if (!w)
+            return FALSE;
+        const auto timer = w->timers.find(id);
+        if (timer == w->timers.end() || !timer->second->isActive())
+            return FALSE;
+        timer->second->stop();
+        return TRUE;
+    });
+}
+

@@ -172,6 +172,14 @@
         <translation>Wiedergabe von „%1“ (%2) …</translation>
     </message>
     <message>
+        <source>Could not play &quot;%1&quot;: %2</source>
+        <translation>„%1“ konnte nicht abgespielt werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not play &quot;%1&quot; (exit status %2).</source>
+        <translation>„%1“ konnte nicht abgespielt werden (Exit-Status %2).</translation>
+    </message>
+    <message>
         <source>Paused: %1</source>
         <translation>Angehalten: %1</translation>
     </message>

@@ -172,6 +172,14 @@
         <translation>Lecture de «&#x202f;%1&#x202f;» (%2)…</translation>
     </message>
     <message>
+        <source>Could not play &quot;%1&quot;: %2</source>
+        <translation>Impossible de lire «&#x202f;%1&#x202f;»&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Could not play &quot;%1&quot; (exit status %2).</source>
+        <translation>Impossible de lire «&#x202f;%1&#x202f;» (code de sortie %2).</translation>
+    </message>
+    <message>
         <source>Paused: %1</source>
         <translation>En pause&#xa0;: %1</translation>
     </message>

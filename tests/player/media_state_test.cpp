@@ -17,13 +17,13 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
     MediaState playing = stopped;
     playing.status = PlaybackStatus::Playing;
     playing.canGoNext = playing.canGoPrevious = true;
-    playing.track = {2, 12, "b.mp3", "", "/m/b.mp3"};
+    playing.track = {2, 12, "b.mp3", "", "/m/b.mp3", {}};
 
     MediaState paused = playing;
     paused.status = PlaybackStatus::Paused;
 
     MediaState nextTrack = playing;
-    nextTrack.track = {3, 13, "c.mp3", "Song C", "/m/c.mp3"};
+    nextTrack.track = {3, 13, "c.mp3", "Song C", "/m/c.mp3", {}};
 
     // The same entry after Randomize moved it: the same track.
     MediaState moved = playing;
@@ -48,7 +48,7 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
 // track (and its metadata) from its announcement until the play ends.
 TEST(MediaState, FollowsTheTransportRecord)
 {
-    const NowPlaying track{1, 7, "a.mp3", "", "/m/a.mp3"};
+    const NowPlaying track{1, 7, "a.mp3", "", "/m/a.mp3", {}};
     auto state = [&](PlayMode mode, ULONG session, bool paused) {
         TransportState s;
         s.mode = mode;
@@ -93,8 +93,28 @@ TEST(MediaState, NamesPathsAndTitles)
     EXPECT_STREQ(playbackStatusName(PlaybackStatus::Stopped), "Stopped");
     EXPECT_EQ(trackObjectPath(0), "/io/github/quaverly/Quaverly/Track/0");
     EXPECT_EQ(trackObjectPath(99), "/io/github/quaverly/Quaverly/Track/99");
-    EXPECT_EQ(trackTitle({0, 1, "a.mp3", "", "/a.mp3"}), "a.mp3");
-    EXPECT_EQ(trackTitle({0, 1, "a.mp3", "Song A", "/a.mp3"}), "Song A");
+}
+
+// The database's name wins, then the tags' "Artist – Title", then the file.
+TEST(MediaState, TitleIsTheShownName)
+{
+    struct Case {
+        std::string songName;
+        TrackFacts facts;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"", {}, "a.mp3"},
+        {"Song A", {}, "Song A"},
+        {"", {"Morning Tone", "", "", {}}, "Morning Tone"},
+        {"", {"Morning Tone", "The Band", "An Album", {}}, "The Band \u2013 Morning Tone"},
+        {"", {"", "The Band", "", {}}, "a.mp3"},  // an artist alone names nothing
+        {"Song A", {"Morning Tone", "The Band", "", {}}, "Song A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(trackTitle({0, 1, "a.mp3", c.songName, "/a.mp3", c.facts}), c.title);
+    }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(PlaybackTest, Mpg123PlaysAListOfThreeThroughToTheEnd)
             addEntry(t.name, "", musicDir + "/");
         press(ID_PLAYLIST);
         ASSERT_TRUE(waitFor([&] {
-            const std::string now = status();
+            const std::string now = statusWithoutTime();
             if (shown.empty() || shown.back() != now)
                 shown.push_back(now);
             return workerEnded();

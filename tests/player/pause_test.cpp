@@ -24,14 +24,14 @@ protected:
     // Pauses and checks that the whole group is stopped and the line says so.
     void pauseAndCheck(const std::string& name)
     {
-        const std::string playing = status();
+        const std::string playing = statusWithoutTime();
         const pid_t group = groupOf(name);
         ASSERT_GT(group, 0);
         ASSERT_TRUE(pauseTrack()) << "mode " << int(mode()) << " session " << transportState().session
                                   << " current " << playback.sessionId;
         EXPECT_TRUE(transportState().paused);
         EXPECT_TRUE(waitFor([&] { return proctest::sessionStopped(group, 2); })) << proctest::sessionStates(group);
-        EXPECT_EQ(status(), "Paused: " + playing);
+        EXPECT_EQ(statusWithoutTime(), "Paused: " + playing);
     }
 };
 
@@ -42,7 +42,7 @@ TEST_F(Pause, ASinglePlayPausesAndResumesTheSamePlayer)
         select(0);
         press(ID_PLAYFILE);
         ASSERT_EQ(nextStart(), "a.mp3");
-        const std::string playing = status();
+        const std::string playing = statusWithoutTime();
         const pid_t group = groupOf("a.mp3");
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
@@ -54,7 +54,7 @@ TEST_F(Pause, ASinglePlayPausesAndResumesTheSamePlayer)
             ASSERT_TRUE(resumeTrack());
             EXPECT_FALSE(transportState().paused);
             EXPECT_TRUE(waitFor([&] { return proctest::sessionRunning(group, 2); })) << proctest::sessionStates(group);
-            EXPECT_EQ(status(), playing);
+            EXPECT_EQ(statusWithoutTime(), playing);
         }
         EXPECT_FALSE(resumeTrack()) << "nothing is paused any more";
         // The same player plays on to its own end.
@@ -77,7 +77,7 @@ TEST_F(Pause, APausedPlayAllWaitsThenGoesOnWithTheNextTrack)
         ASSERT_TRUE(resumeTrack());
         finish("a.mp3");
         EXPECT_EQ(nextStart(), "b.mp3");
-        EXPECT_EQ(status(), "Playing \"b.mp3\"...");
+        EXPECT_EQ(statusWithoutTime(), "Playing \"b.mp3\"...");
     });
 }
 

@@ -154,6 +154,14 @@ protected:
     static bool transportEnabled() { return enabled(ID_NEXT) && enabled(ID_PREV) && enabled(ID_STOP); }
     static bool transportDisabled() { return !enabled(ID_NEXT) && !enabled(ID_PREV) && !enabled(ID_STOP); }
     static std::string status() { return text(ID_STATUS); }
+    // The status line without the playing time that follows its "..." once
+    // the track's player runs, which tells how long it has played so far.
+    static std::string statusWithoutTime()
+    {
+        const std::string line = status();
+        const size_t dots = line.rfind("...");
+        return dots == std::string::npos ? line : line.substr(0, dots + 3);
+    }
     static PlayMode mode() { return transportState().mode; }
 
     std::vector<Event> events() const

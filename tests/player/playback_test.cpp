@@ -20,7 +20,7 @@ TEST_F(PlaybackTest, PlaysEveryEntryInOrderWithAPauseAfterEachTrack)
         for (int k = 0; k < 3; ++k) {
             const std::string name = "t" + std::to_string(k) + ".mp3";
             ASSERT_EQ(nextStart(), name);
-            EXPECT_EQ(status(), texts[k]);  // shown before the player started
+            EXPECT_EQ(statusWithoutTime(), texts[k]);
             finish(name);
         }
         ASSERT_TRUE(waitFor(workerEnded));
@@ -183,7 +183,7 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         EXPECT_TRUE(waitFor(workerEnded));  // ended by the kill; it unwinds after
         ASSERT_EQ(nextStart(), "t2.mp3");
         EXPECT_EQ(playlist.selectedIndex, 2);
-        EXPECT_EQ(status(), "Playing \"t2.mp3\"...");
+        EXPECT_EQ(statusWithoutTime(), "Playing \"t2.mp3\"...");
         EXPECT_TRUE(enabled(ID_STOP));
         EXPECT_FALSE(enabled(ID_NEXT));
         EXPECT_FALSE(enabled(ID_PREV));
@@ -210,7 +210,7 @@ TEST_F(PlaybackTest, PlayFileAndPlayListEndEachOther)
         press(ID_PLAYFILE);
         ASSERT_EQ(nextStart(), "t1.mp3");
         EXPECT_TRUE(stoppedSoon("t0.mp3"));
-        EXPECT_EQ(status(), "Playing \"t1.mp3\" (One)...");
+        EXPECT_EQ(statusWithoutTime(), "Playing \"t1.mp3\" (One)...");
         menu(MI_STOPPLAYING);
         EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);

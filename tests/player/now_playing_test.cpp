@@ -1,0 +1,170 @@
+// What the status line says about the track that plays, in the real main
+// dialog: its name from the tags and its time, ticking once a second while
+// it plays and standing still while paused or idle, with a stand-in player
+// that plays until the test ends it; and what a player that fails by itself
+// leaves there, while the play-all goes on.
+#include "player/playback_fixture.h"
+#include "resources/texts.h"
+#include "support/mp3_maker.h"
+
+
+namespace {
+
+using namespace playertest;
+using namespace std::chrono_literals;
+
+class NowPlaying : public PlaybackTest {
+protected:
+    // The distinct texts the status line showed while pred did not hold.
+    std::vector<std::string> watchStatus(const std::function<bool()>& pred, int timeoutMs = 10000)
+    {
+        std::vector<std::string> shown;
+        waitFor([&] {
+            const std::string now = status();
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
+            return pred();
+        }, timeoutMs);
+        return shown;
+    }
+    bool statusEndsWith(const std::string& end)
+    {
+        const std::string line = status();
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    }
+};
+
+TEST_F(NowPlaying, TheTimeTicksOnceASecondWhilePlayingAndStandsStillWhilePausedOrIdle)
+{
+    // A real MP3 with tags, 3 s long by mpg123's own decoding.
+    const std::string wav = dir.file("tone.wav");
+    mp3::writeWav(wav, 3.0);
+    ASSERT_TRUE(mp3::encode(wav, musicDir + "/tone.mp3",
+                            {"-b", "128", "--tt", "Morning Tone", "--ta", "The Band", "--tl", "Dawn"}));
+    withMainDialog([&] {
+        addTracks({{"tone.mp3", ""}});
+        select(0);
+        press(ID_PLAYFILE);
+        ASSERT_EQ(nextStart(), "tone.mp3");
+        const TrackFacts& facts = transportState().track.facts;
+        EXPECT_EQ(facts.title, "Morning Tone");
+        EXPECT_EQ(facts.artist, "The Band");
+        EXPECT_EQ(facts.album, "Dawn");
+        ASSERT_TRUE(facts.length);
+        EXPECT_NEAR(double(facts.length->count()), 3000.0, 30.0);
+
+        const std::string playing = "Playing \"tone.mp3\" (The Band \u2013 Morning Tone)...";
+        // Every second shown in turn, none left out and no other text between.
+        const std::vector<std::string> ticks = watchStatus([&] { return statusEndsWith(" 0:02 / 0:03"); });
+        const std::vector<std::string> expected = {playing + " 0:00 / 0:03", playing + " 0:01 / 0:03",
+                                                   playing + " 0:02 / 0:03"};
+        EXPECT_EQ(ticks, expected);
+
+        ASSERT_TRUE(pauseTrack());
+        const std::string paused = status();
+        EXPECT_EQ(paused, "Paused: " + playing + " 0:02 / 0:03");
+        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{paused});
+        ASSERT_TRUE(resumeTrack());
+        // The time goes on from where it stood, and stops at the length.
+        EXPECT_EQ(watchStatus([&] { return statusEndsWith(" 0:03 / 0:03"); }),
+                  (std::vector<std::string>{playing + " 0:02 / 0:03", playing + " 0:03 / 0:03"}));
+        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{playing + " 0:03 / 0:03"});
+
+        press(ID_STOP);
+        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{IDLE_STATUS_TEXT});
+    });
+}
+
+// A stand-in player that fails by itself, by the track's name, after
+// writing to its standard error; the others play until the test ends them.
+const char* const FAILING_PLAYER = R"SH(#!/bin/sh
+for track; do :; done
+log=${0%/*}/events
+name=${track##*/}
+echo "start $name $$ $(date +%s%N)" >> "$log"
+case $name in
+bad*) printf 'decoder 1.0 starting\nerror: cannot decode %s\t(frame 3)\n  \n' "$name" >&2; exit 1 ;;
+silent*) exit 2 ;;
+killed*) echo "about to go" >&2; kill -KILL $$ ;;
+esac
+echo "all fine" >&2
+while [ ! -e "$track.end" ]; do sleep 0.01; done
+rm -f "$track.end"
+echo "end $name $$ $(date +%s%N)" >> "$log"
+)SH";
+
+TEST_F(NowPlaying, APlayerThatFailsIsNamedWithItsLastErrorLineAndThePlayAllGoesOn)
+{
+    std::ofstream(dir.file("failing-player")) << FAILING_PLAYER;
+    ::chmod(dir.file("failing-player").c_str(), 0755);
+    usePlayer(dir.file("failing-player"), "");
+    ErrorBoxes boxes;
+    std::vector<std::string> shown;
+    withMainDialog([&] {
+        addTracks({{"first.mp3", ""}, {"bad.mp3", ""}, {"silent.mp3", ""}, {"killed.mp3", ""},
+                   {"good.mp3", ""}, {"bad-last.mp3", ""}});
+        press(ID_PLAYLIST);
+        ASSERT_EQ(nextStart(), "first.mp3");
+        // Next ends the player with a signal: Quaverly caused that end, so
+        // it is no failure.
+        press(ID_NEXT);
+        bool goodFinished = false;
+        const std::vector<std::string> texts = watchStatus([&] {
+            if (!goodFinished && started().size() == 5) {
+                finish("good.mp3");
+                goodFinished = true;
+            }
+            return workerEnded();
+        }, 20000);
+        for (const std::string& text : texts) {
+            const size_t dots = text.rfind("...");
+            const std::string untimed = dots == std::string::npos ? text : text.substr(0, dots + 3);
+            if (shown.empty() || shown.back() != untimed)
+                shown.push_back(untimed);
+        }
+        EXPECT_TRUE(transportDisabled());
+    });
+    EXPECT_EQ(started(), (std::vector<std::string>{"first.mp3", "bad.mp3", "silent.mp3", "killed.mp3",
+                                                   "good.mp3", "bad-last.mp3"}));
+    // Each failure was shown in the pause after its track, in turn; the last
+    // one stays once the list is over.
+    const std::vector<std::string> failures = {
+        "Could not play \"bad.mp3\": error: cannot decode bad.mp3 (frame 3)",
+        "Could not play \"silent.mp3\" (exit status 2).",
+        // The command processor's own word for its killed player comes last.
+        "Could not play \"killed.mp3\": Killed",
+        "Could not play \"bad-last.mp3\": error: cannot decode bad-last.mp3 (frame 3)",
+    };
+    std::vector<std::string> failuresShown;
+    for (const std::string& text : shown)
+        if (text.rfind("Could not play", 0) == 0)
+            failuresShown.push_back(text);
+    EXPECT_EQ(failuresShown, failures);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), failures.back());
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(NowPlaying, ASingleFileThatFailsLeavesItsLineAndPlayingAgainClearsIt)
+{
+    std::ofstream(dir.file("failing-player")) << FAILING_PLAYER;
+    ::chmod(dir.file("failing-player").c_str(), 0755);
+    usePlayer(dir.file("failing-player"), "");
+    withMainDialog([&] {
+        addTracks({{"bad.mp3", "Bad song"}, {"good.mp3", ""}});
+        select(0);
+        press(ID_PLAYFILE);
+        ASSERT_TRUE(waitFor([] { return mode() == PlayMode::Idle; }));
+        EXPECT_EQ(status(), "Could not play \"bad.mp3\": error: cannot decode bad.mp3 (frame 3)");
+        EXPECT_FALSE(enabled(ID_STOP));
+        select(1);
+        press(ID_PLAYFILE);
+        ASSERT_EQ(nextStart(), "bad.mp3");
+        ASSERT_EQ(nextStart(), "good.mp3");
+        EXPECT_EQ(statusWithoutTime(), "Playing \"good.mp3\"...");
+        press(ID_STOP);
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+    });
+}
+
+}  // namespace
