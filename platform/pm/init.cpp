@@ -196,6 +196,11 @@ bool pmInitPlatform(int& argc, char** argv)
     // The desktop entry's name is the application id that task bars and
     // Wayland compositors match windows to the entry and its icon by.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUAVERLY_DESKTOP_ID));
+    // On X11 every flush through shared memory costs the main thread a second
+    // wake-up for the server's completion event; the dialog is small and its
+    // only repaint while a track plays is the status line once a second, so
+    // plain requests serve it better. The user's own choice stands.
+    ::setenv("QT_XCB_NO_MITSHM", "1", 0);
     const QtMessageHandler previousHandler = qInstallMessageHandler(whileConnecting);
     static QApplication* app = new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
