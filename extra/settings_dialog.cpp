@@ -33,7 +33,7 @@ void fieldChanged(HWND dialog, SettingsDialog& state)
     WinQueryDlgItemText(dialog, ID_SETDLG_PATH, FIELD_TEXT_BUFFER, path);
     WinQueryDlgItemText(dialog, ID_SETDLG_PARAMS, FIELD_TEXT_BUFFER, params);
     if (!state.edit.write(path, params, !state.filling))
-        showErrorBox("Couldn't open file quaverly.i$$ for w+t.\n", 0);
+        showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "Couldn't open file quaverly.i$$ for w+t.\n")), 0);
     settingsChanged = true;
 }
 
@@ -48,7 +48,7 @@ void showSaveError(HWND dialog, int error, bool scratchFailed)
     const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
                                     "The settings could not be saved to %1\n(%2).\nThe file was left as it was.")),
                                     {SETTINGS_FILE, reason});
-    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
 void initialise(HWND dialog, SettingsDialog& state)

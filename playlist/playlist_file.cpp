@@ -6,6 +6,7 @@
 #include "playlist/playlist_store.h"
 #include "playlist/split_path.h"
 #include "resources/resource_ids.h"
+#include "resources/texts.h"
 
 
 namespace {
@@ -14,8 +15,8 @@ constexpr const char* PLAYLIST_PATTERN = "*.LST";
 
 // The file types both playlist dialogs offer, the first one chosen.
 constexpr const char* PLAYLIST_TYPES[] = {
-    "Playlists (*.LST *.m3u *.m3u8 *.pls *.xspf)",
-    "All files (*)",
+    QT_TRANSLATE_NOOP("Quaverly", "Playlists (*.LST *.m3u *.m3u8 *.pls *.xspf)"),
+    QT_TRANSLATE_NOOP("Quaverly", "All files (*)"),
     nullptr,
 };
 
@@ -30,14 +31,14 @@ std::optional<std::string> choosePlaylistFile(HWND owner, ULONG kind, const char
 
 void showFileError(HWND owner, const std::string& text)
 {
-    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
 }  // namespace
 
 void savePlaylist(HWND owner)
 {
-    const auto path = choosePlaylistFile(owner, FDS_SAVEAS_DIALOG, "Save a playlist...");
+    const auto path = choosePlaylistFile(owner, FDS_SAVEAS_DIALOG, SAVE_PLAYLIST_TITLE);
     if (!path)
         return;
     std::vector<ListedEntry> entries;
@@ -46,13 +47,14 @@ void savePlaylist(HWND owner)
                            playlist.displayText(i), -1});
     std::string reason;
     if (!writeListFile(*path, entries, reason))
-        showFileError(owner, "The playlist could not be saved to\n" + *path + "\n(" + reason +
-                                 ").\nThe file was left as it was.");
+        showFileError(owner, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                    "The playlist could not be saved to\n%1\n(%2).\nThe file was left as it was.")),
+                                    {*path, reason}));
 }
 
 void loadPlaylist(HWND owner)
 {
-    const auto path = choosePlaylistFile(owner, FDS_OPEN_DIALOG, "Load a playlist...");
+    const auto path = choosePlaylistFile(owner, FDS_OPEN_DIALOG, LOAD_PLAYLIST_TITLE);
     if (!path)
         return;
     const auto listed = readListFile(*path);
@@ -60,8 +62,9 @@ void loadPlaylist(HWND owner)
         return;  // cannot be opened: the playlist stays as it was
     if (!listed->error.empty()) {
         // A list that cannot be read as a whole costs the old one nothing.
-        showFileError(owner, "The playlist could not be read from\n" + *path + "\n(" + listed->error +
-                                 ").\nThe playlist was left as it was.");
+        showFileError(owner, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                                    "The playlist could not be read from\n%1\n(%2).\nThe playlist was left as it was.")),
+                                    {*path, listed->error}));
         return;
     }
     emptyList();  // the button groups stay as they are

@@ -113,7 +113,12 @@ void EntryRefusals::note(AddResult result, const std::string& fullPath)
 
 std::string EntryRefusals::message() const
 {
+    // Each heading and count is looked up whole in the user's language, its
+    // numbers filled in after; the names listed are never translated.
     std::string text;
+    auto line = [&text](const char* pattern, std::initializer_list<std::string> arguments) {
+        text += fillIn(localText(pattern), arguments) + "\n";
+    };
     auto list = [&text](const std::vector<std::string>& names) {
         constexpr size_t shown = 10;
         for (size_t i = 0; i < names.size() && i < shown; ++i) {
@@ -126,39 +131,48 @@ std::string EntryRefusals::message() const
             text += "  " + name + "\n";
         }
         if (names.size() > shown)
-            text += "  and " + std::to_string(names.size() - shown) + " more\n";
+            text += "  " + fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "and %1 more")),
+                                  {std::to_string(names.size() - shown)}) + "\n";
     };
     if (!full_.empty()) {
-        text += "The playlist is full (" + std::to_string(PLAYLIST_CAPACITY) +
-                " entries); these files were not added:\n";
+        line(QT_TRANSLATE_NOOP("Quaverly", "The playlist is full (%1 entries); these files were not added:"),
+             {std::to_string(PLAYLIST_CAPACITY)});
         list(full_);
     }
     if (!tooLong_.empty()) {
-        text += "These paths are longer than " + std::to_string(MAX_ENTRY_TEXT) +
-                " characters and were not added:\n";
+        line(QT_TRANSLATE_NOOP("Quaverly", "These paths are longer than %1 characters and were not added:"),
+             {std::to_string(MAX_ENTRY_TEXT)});
         list(tooLong_);
     }
     if (!unkeepable_.empty()) {
-        text += "These names hold a line break, a Ctrl-Z or a NUL character and were not added:\n";
+        line(QT_TRANSLATE_NOOP("Quaverly",
+                               "These names hold a line break, a Ctrl-Z or a NUL character and were not added:"),
+             {});
         list(unkeepable_);
     }
     if (!unreadable_.empty()) {
-        text += "These files are missing or cannot be read and were not added:\n";
+        line(QT_TRANSLATE_NOOP("Quaverly", "These files are missing or cannot be read and were not added:"), {});
         list(unreadable_);
     }
     if (!emptyFolders_.empty()) {
-        text += "These folders hold no audio files:\n";
+        line(QT_TRANSLATE_NOOP("Quaverly", "These folders hold no audio files:"), {});
         list(emptyFolders_);
     }
-    if (refusedUrls_ > 0)
-        text += std::to_string(refusedUrls_) +
-                (refusedUrls_ == 1 ? " entry was an address" : " entries were addresses") +
-                " of no local file (such as http:) and " + (refusedUrls_ == 1 ? "was" : "were") +
-                " skipped.\n";
-    if (skippedLines_ > 0)
-        text += std::to_string(skippedLines_) + (skippedLines_ == 1 ? " line was" : " lines were") +
-                " longer than " + std::to_string(MAX_ENTRY_TEXT) +
-                " characters and skipped.\n";
+    // One pattern for one, another for more, so each language words both.
+    if (refusedUrls_ == 1)
+        line(QT_TRANSLATE_NOOP("Quaverly",
+                               "%1 entry was an address of no local file (such as http:) and was skipped."),
+             {"1"});
+    else if (refusedUrls_ > 1)
+        line(QT_TRANSLATE_NOOP("Quaverly",
+                               "%1 entries were addresses of no local file (such as http:) and were skipped."),
+             {std::to_string(refusedUrls_)});
+    if (skippedLines_ == 1)
+        line(QT_TRANSLATE_NOOP("Quaverly", "%1 line was longer than %2 characters and skipped."),
+             {"1", std::to_string(MAX_ENTRY_TEXT)});
+    else if (skippedLines_ > 1)
+        line(QT_TRANSLATE_NOOP("Quaverly", "%1 lines were longer than %2 characters and skipped."),
+             {std::to_string(skippedLines_), std::to_string(MAX_ENTRY_TEXT)});
     return text;
 }
 

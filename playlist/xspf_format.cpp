@@ -1,6 +1,7 @@
 #include "playlist/xspf_format.h"
 
 #include "platform/file_url.h"
+#include "resources/texts.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -116,7 +117,8 @@ ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
             }
         }
     } else if (!xml.hasError()) {
-        xml.raiseError(QStringLiteral("the root element is not an XSPF playlist"));
+        xml.raiseError(QString::fromStdString(
+            localText(QT_TRANSLATE_NOOP("Quaverly", "the root element is not an XSPF playlist"))));
     }
     // Read to the end, so that a fault behind the last track is found too.
     while (!xml.atEnd() && !xml.hasError())
@@ -124,7 +126,10 @@ ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
     if (xml.hasError()) {
         listed.entries.clear();
         listed.refusedUrls = 0;
-        listed.error = "line " + std::to_string(xml.lineNumber()) + ": " + xml.errorString().toStdString();
+        // The reader's own error text is in the user's language through Qt's
+        // translations; the line it was found on is put in front of it.
+        listed.error = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "line %1: %2")),
+                              {std::to_string(xml.lineNumber()), xml.errorString().toStdString()});
     }
     return listed;
 }

@@ -1,5 +1,6 @@
 // Quaverly: a playlist front end for a command-line audio player.
 #include "platform/pmwin.h"
+#include "resources/texts.h"
 #include "shell/command_line.h"
 #include "shell/hand_over_message.h"
 #include "shell/instance_server.h"
@@ -24,11 +25,14 @@ std::string currentDirectory()
     return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
-// Says a problem where the user will see it: on standard error, and in a
-// box too when started from a menu, where nobody reads standard error.
-int fail(const CommandLine& line, const std::string& problem, int status)
+// Says a problem where the user will see it: on standard error, in
+// English as the program's other terminal output, and in a box too, in the
+// user's language, when started from a menu, where nobody reads standard
+// error. The problem is a marked pattern; the reasons filled in are not
+// translated.
+int fail(const CommandLine& line, const char* problem, std::initializer_list<std::string> reasons, int status)
 {
-    std::fprintf(stderr, "Quaverly: %s.\n", problem.c_str());
+    std::fprintf(stderr, "Quaverly: %s.\n", fillIn(problem, reasons).c_str());
     if (!line.desktopLaunch)
         return status;
     char name[] = "quaverly";
@@ -36,10 +40,10 @@ int fail(const CommandLine& line, const std::string& problem, int status)
     char* argv[] = {name, nullptr};
     if (!pmInitPlatform(argc, argv))
         return status;
-    const std::string text = "Quaverly: " + problem + ".";
+    const std::string text = "Quaverly: " + fillIn(localText(problem), reasons) + ".";
     const HAB anchor = WinInitialize(0);
     const HMQ queue = WinCreateMsgQueue(anchor, 0);
-    WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), "Error!", 0, MB_OK | MB_ERROR);
+    WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
     WinDestroyMsgQueue(queue);
     WinTerminate(anchor);
     return status;
@@ -81,22 +85,22 @@ Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
         }
         if (!message) {
             ::close(claim.fd);
-            result.exitStatus = fail(line, "cannot hand the files to the running Quaverly: " + reason, 1);
+            result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "cannot hand the files to the running Quaverly: %1"), {reason}, 1);
             return result;
         }
         const HandOverAnswer answer = handOverMessage(claim.fd, *message, HAND_OVER_PATIENCE_MS);
         switch (answer.outcome) {
         case HandOverAnswer::Outcome::Taken: result.exitStatus = 0; return result;
         case HandOverAnswer::Outcome::Refused:
-            result.exitStatus = fail(line, "the running Quaverly refused the files: " + answer.reason, 1);
+            result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly refused the files: %1"), {answer.reason}, 1);
             return result;
         case HandOverAnswer::Outcome::NoAnswer:
-            result.exitStatus = fail(line, "the running Quaverly does not answer (" + answer.reason + ")", 1);
+            result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly does not answer (%1)"), {answer.reason}, 1);
             return result;
         case HandOverAnswer::Outcome::Ended: break;
         }
     }
-    result.exitStatus = fail(line, "the running Quaverly keeps closing the connection", 1);
+    result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly keeps closing the connection"), {}, 1);
     return result;
 }
 
@@ -122,7 +126,7 @@ int main(int argc, char** argv)
     if (line.desktopLaunch &&
         !enterDataDirectory(desktopDataDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
                             reason))
-        return fail(line, "cannot keep its files: " + reason, 1);
+        return fail(line, QT_TRANSLATE_NOOP("Quaverly", "cannot keep its files: %1"), {reason}, 1);
 
     // Before any window: hand the files to the Quaverly of this folder, or
     // become it. The current directory is the data folder, canonical.

@@ -57,15 +57,16 @@ void configure(QFileDialog& dialog, const FILEDLG& fd)
     dialog.setDirectory(directory);
     // A type list names the types the dialog offers, each a label with its
     // name patterns ("Playlists (*.LST *.m3u)"); they then decide which
-    // names are listed, in place of a pattern in the file field.
+    // names are listed, in place of a pattern in the file field. Each label
+    // is shown in the user's language.
     QStringList types;
     if (fd.papszITypeList)
         for (auto* const* type = static_cast<const char* const*>(fd.papszITypeList); *type; ++type)
-            types << QString::fromLocal8Bit(*type);
+            types << programText(*type);
     if (!types.isEmpty()) {
         dialog.setNameFilters(types);
         if (fd.pszIType)
-            dialog.selectNameFilter(QString::fromLocal8Bit(fd.pszIType));
+            dialog.selectNameFilter(programText(fd.pszIType));
         if (!isNamePattern(name) && !name.isEmpty())
             dialog.selectFile(name);
     } else if (isNamePattern(name))

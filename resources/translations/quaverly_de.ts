@@ -241,5 +241,107 @@ The file was left as it was.</source>
 (%2).
 Die Datei blieb unverändert.</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>The playlist is full (%1 entries); these files were not added:</source>
+        <translation>Die Wiedergabeliste ist voll (%1 Einträge); diese Dateien wurden nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>These paths are longer than %1 characters and were not added:</source>
+        <translation>Diese Pfade sind länger als %1 Zeichen und wurden nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>These names hold a line break, a Ctrl-Z or a NUL character and were not added:</source>
+        <translation>Diese Namen enthalten einen Zeilenumbruch, ein Strg-Z oder ein NUL-Zeichen und wurden nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>These files are missing or cannot be read and were not added:</source>
+        <translation>Diese Dateien fehlen oder sind nicht lesbar und wurden nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>These folders hold no audio files:</source>
+        <translation>Diese Ordner enthalten keine Audiodateien:</translation>
+    </message>
+    <message>
+        <source>%1 entry was an address of no local file (such as http:) and was skipped.</source>
+        <translation>%1 Eintrag war die Adresse keiner lokalen Datei (etwa http:) und wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1 entries were addresses of no local file (such as http:) and were skipped.</source>
+        <translation>%1 Einträge waren Adressen keiner lokalen Dateien (etwa http:) und wurden übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1 line was longer than %2 characters and skipped.</source>
+        <translation>%1 Zeile war länger als %2 Zeichen und wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1 lines were longer than %2 characters and skipped.</source>
+        <translation>%1 Zeilen waren länger als %2 Zeichen und wurden übersprungen.</translation>
+    </message>
+    <message>
+        <source>Playlists (*.LST *.m3u *.m3u8 *.pls *.xspf)</source>
+        <translation>Wiedergabelisten (*.LST *.m3u *.m3u8 *.pls *.xspf)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The playlist could not be saved to
+%1
+(%2).
+The file was left as it was.</source>
+        <translation>Die Wiedergabeliste konnte nicht gespeichert werden in
+%1
+(%2).
+Die Datei blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The playlist could not be read from
+%1
+(%2).
+The playlist was left as it was.</source>
+        <translation>Die Wiedergabeliste konnte nicht gelesen werden aus
+%1
+(%2).
+Die Wiedergabeliste blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t open file quaverly.i$$ for w+t.
+</source>
+        <translation>Die Datei quaverly.i$$ konnte nicht zum Schreiben geöffnet werden (w+t).
+</translation>
+    </message>
+    <message>
+        <source>cannot hand the files to the running Quaverly: %1</source>
+        <translation>kann die Dateien nicht an das laufende Quaverly übergeben: %1</translation>
+    </message>
+    <message>
+        <source>the running Quaverly refused the files: %1</source>
+        <translation>das laufende Quaverly hat die Dateien abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>the running Quaverly does not answer (%1)</source>
+        <translation>das laufende Quaverly antwortet nicht (%1)</translation>
+    </message>
+    <message>
+        <source>the running Quaverly keeps closing the connection</source>
+        <translation>das laufende Quaverly schließt immer wieder die Verbindung</translation>
+    </message>
+    <message>
+        <source>cannot keep its files: %1</source>
+        <translation>kann seine Dateien nicht ablegen: %1</translation>
+    </message>
+    <message>
+        <source>the root element is not an XSPF playlist</source>
+        <translation>das Wurzelelement ist keine XSPF-Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
 </context>
 </TS>

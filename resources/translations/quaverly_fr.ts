@@ -241,5 +241,107 @@ The file was left as it was.</source>
 (%2).
 Le fichier est resté tel quel.</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>et %1 de plus</translation>
+    </message>
+    <message>
+        <source>The playlist is full (%1 entries); these files were not added:</source>
+        <translation>La liste de lecture est pleine (%1 entrées)&#x202f;; ces fichiers n’ont pas été ajoutés&#x202f;:</translation>
+    </message>
+    <message>
+        <source>These paths are longer than %1 characters and were not added:</source>
+        <translation>Ces chemins dépassent %1 caractères et n’ont pas été ajoutés&#x202f;:</translation>
+    </message>
+    <message>
+        <source>These names hold a line break, a Ctrl-Z or a NUL character and were not added:</source>
+        <translation>Ces noms contiennent un saut de ligne, un Ctrl-Z ou un caractère NUL et n’ont pas été ajoutés&#x202f;:</translation>
+    </message>
+    <message>
+        <source>These files are missing or cannot be read and were not added:</source>
+        <translation>Ces fichiers sont introuvables ou illisibles et n’ont pas été ajoutés&#x202f;:</translation>
+    </message>
+    <message>
+        <source>These folders hold no audio files:</source>
+        <translation>Ces dossiers ne contiennent aucun fichier audio&#x202f;:</translation>
+    </message>
+    <message>
+        <source>%1 entry was an address of no local file (such as http:) and was skipped.</source>
+        <translation>%1 entrée était l’adresse d’un fichier non local (comme http:) et a été ignorée.</translation>
+    </message>
+    <message>
+        <source>%1 entries were addresses of no local file (such as http:) and were skipped.</source>
+        <translation>%1 entrées étaient des adresses de fichiers non locaux (comme http:) et ont été ignorées.</translation>
+    </message>
+    <message>
+        <source>%1 line was longer than %2 characters and skipped.</source>
+        <translation>%1 ligne dépassait %2 caractères et a été ignorée.</translation>
+    </message>
+    <message>
+        <source>%1 lines were longer than %2 characters and skipped.</source>
+        <translation>%1 lignes dépassaient %2 caractères et ont été ignorées.</translation>
+    </message>
+    <message>
+        <source>Playlists (*.LST *.m3u *.m3u8 *.pls *.xspf)</source>
+        <translation>Listes de lecture (*.LST *.m3u *.m3u8 *.pls *.xspf)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>The playlist could not be saved to
+%1
+(%2).
+The file was left as it was.</source>
+        <translation>La liste de lecture n’a pas pu être enregistrée dans
+%1
+(%2).
+Le fichier est resté tel quel.</translation>
+    </message>
+    <message>
+        <source>The playlist could not be read from
+%1
+(%2).
+The playlist was left as it was.</source>
+        <translation>La liste de lecture n’a pas pu être lue depuis
+%1
+(%2).
+La liste de lecture est restée telle quelle.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t open file quaverly.i$$ for w+t.
+</source>
+        <translation>Impossible d’ouvrir le fichier quaverly.i$$ en écriture (w+t).
+</translation>
+    </message>
+    <message>
+        <source>cannot hand the files to the running Quaverly: %1</source>
+        <translation>impossible de transmettre les fichiers au Quaverly en cours d’exécution&#x202f;: %1</translation>
+    </message>
+    <message>
+        <source>the running Quaverly refused the files: %1</source>
+        <translation>le Quaverly en cours d’exécution a refusé les fichiers&#x202f;: %1</translation>
+    </message>
+    <message>
+        <source>the running Quaverly does not answer (%1)</source>
+        <translation>le Quaverly en cours d’exécution ne répond pas (%1)</translation>
+    </message>
+    <message>
+        <source>the running Quaverly keeps closing the connection</source>
+        <translation>le Quaverly en cours d’exécution ferme sans cesse la connexion</translation>
+    </message>
+    <message>
+        <source>cannot keep its files: %1</source>
+        <translation>ne peut pas conserver ses fichiers&#x202f;: %1</translation>
+    </message>
+    <message>
+        <source>the root element is not an XSPF playlist</source>
+        <translation>l’élément racine n’est pas une liste de lecture XSPF</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>ligne %1&#x202f;: %2</translation>
+    </message>
 </context>
 </TS>

@@ -4,14 +4,16 @@
 # update_translations` brings the .ts files up to date with the sources.
 find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 
-# Every source of the program, so lupdate meets each marked text, and the
-# header of the shared texts, which lupdate reads for its macros.
+# Every source of the program, so lupdate meets each marked text: the
+# libraries, the program's main file, and the header of the shared texts,
+# which lupdate reads for its macros.
 get_target_property(translated_logic quaverly_logic SOURCES)
 get_target_property(translated_app quaverly_app SOURCES)
 set(QUAVERLY_TS_FILES
     ${CMAKE_SOURCE_DIR}/resources/translations/quaverly_de.ts
     ${CMAKE_SOURCE_DIR}/resources/translations/quaverly_fr.ts)
-set(QUAVERLY_TRANSLATED_SOURCES ${translated_logic} ${translated_app} ${CMAKE_SOURCE_DIR}/resources/texts.h)
+set(QUAVERLY_TRANSLATED_SOURCES ${translated_logic} ${translated_app}
+    ${CMAKE_SOURCE_DIR}/shell/main.cpp ${CMAKE_SOURCE_DIR}/resources/texts.h)
 list(FILTER QUAVERLY_TRANSLATED_SOURCES INCLUDE REGEX "\\.(cpp|h)$")
 qt_add_translations(quaverly_app
     TS_FILES ${QUAVERLY_TS_FILES}

@@ -7,17 +7,25 @@
 #include "platform/pm/controls.h"
 
 #include "player/playback.h"
+#include "playlist/playlist_drop.h"
 #include "playlist/playlist_store.h"
+#include "resources/texts.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
 #include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +106,64 @@ QFileDialog* visibleFileDialog()
             return d;
     return nullptr;
 }
+
+// The program's messages in each language, for the message box tests.
+struct Messages {
+    const char* language;
+    const char* errorTitle;
+    const char* unreadable;   // the heading over files given by name that could not be added
+    const char* full;         // the heading when the playlist is full
+    const char* scratch;      // the settings dialog's scratch file error, before its code
+};
+
+const Messages kMessages[] = {
+    {"C", "Error!", "These files are missing or cannot be read and were not added:",
+     "The playlist is full (100 entries); these files were not added:", "Couldn't open file quaverly.i$$ for w+t.\n"},
+    {"en", "Error!", "These files are missing or cannot be read and were not added:",
+     "The playlist is full (100 entries); these files were not added:", "Couldn't open file quaverly.i$$ for w+t.\n"},
+    {"de", "Fehler!", "Diese Dateien fehlen oder sind nicht lesbar und wurden nicht hinzugefügt:",
+     "Die Wiedergabeliste ist voll (100 Einträge); diese Dateien wurden nicht hinzugefügt:",
+     "Die Datei quaverly.i$$ konnte nicht zum Schreiben geöffnet werden (w+t).\n"},
+    {"fr", "Erreur\u202f!", "Ces fichiers sont introuvables ou illisibles et n’ont pas été ajoutés\u202f:",
+     "La liste de lecture est pleine (100 entrées)\u202f; ces fichiers n’ont pas été ajoutés\u202f:",
+     "Impossible d’ouvrir le fichier quaverly.i$$ en écriture (w+t).\n"},
+};
+
+const Messages& expectedMessages()
+{
+    const QString name = QLocale::system().name();
+    for (const Messages& m : kMessages)
+        if (name == m.language || name.startsWith(QString(m.language) + "_"))
+            return m;
+    ADD_FAILURE() << "no messages for the locale " << name.toStdString();
+    return kMessages[0];
+}
+
+// Closes every message box as it opens, noting its title and text.
+class SeenBoxes {
+public:
+    struct Box {
+        std::string title;
+        std::string text;
+    };
+    SeenBoxes()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen_.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+                    box->buttons().first()->click();
+                    return;
+                }
+        });
+        timer_.start(5);
+    }
+    const std::vector<Box>& seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    std::vector<Box> seen_;
+};
 
 }  // namespace
 
@@ -187,4 +253,48 @@ TEST_F(LanguageTest, NamesStayAsTheyAreAmongTheTranslatedTexts)
         setStatusText(playingText(0).c_str());
         EXPECT_EQ(text(ID_STATUS), t.playing);
     });
+}
+
+// The messages in boxes are in the language, each looked up whole; the
+// names in them stay as they are, even one that reads like a placeholder.
+// In the C and English locales they are the English texts byte for byte.
+TEST_F(LanguageTest, MessageBoxesAreInTheLanguageWithTheNamesAsTheyAre)
+{
+    const Messages& m = expectedMessages();
+    const std::string missing = dir.path() + "/gone %1 «x».mp3";
+    const std::string refused = dir.path() + "/one too many %2.mp3";
+    std::filesystem::create_directory("quaverly.i$$");  // the scratch file cannot be written
+    SeenBoxes boxes;
+    withMainDialog([&] {
+        // A missing file named on the command line or handed over by another launch.
+        addFilesAsDropped(hwndMain, hwndList, {missing});
+        EXPECT_TRUE(gui::waitUntil([&] { return boxes.seen().size() >= 1; }));
+        // A file that would be one too many.
+        for (int i = 0; i < PLAYLIST_CAPACITY; ++i)
+            addEntry("track " + std::to_string(i) + ".mp3", "", dir.path() + "/");
+        std::ofstream(refused) << "not added";
+        addFilesAsDropped(hwndMain, hwndList, {refused});
+        EXPECT_TRUE(gui::waitUntil([&] { return boxes.seen().size() >= 2; }));
+        // The settings dialog writes its scratch file as it fills its fields.
+        gui::when([&] { return boxes.seen().size() >= 3 && QApplication::activeModalWidget() != nullptr; }, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                WinDismissDlg(pm::hwndOfWidget(w), DID_CANCEL);
+        });
+        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_SETTINGS), 0);
+    });
+    const std::vector<SeenBoxes::Box>& seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    const std::string shownTitle = QUAVERLY_TITLE;
+    const struct {
+        std::string title;
+        std::string text;
+    } expected[] = {
+        {shownTitle, std::string(m.unreadable) + "\n  " + missing + "\n"},
+        {shownTitle, std::string(m.full) + "\n  " + refused + "\n"},
+        {m.errorTitle, std::string(m.scratch) + "0"},
+    };
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].title, expected[i].title) << i;
+        EXPECT_EQ(seen[i].text, expected[i].text) << i;
+    }
 }
