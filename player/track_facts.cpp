@@ -1,18 +1,16 @@
 #include "player/track_facts.h"
 
 #include "player/mpeg_audio_length.h"
+#include "playlist/readable_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 #include <taglib/tfilestream.h>
-#include <unistd.h>
 
 namespace {
 
@@ -73,24 +71,13 @@ bool otherTaggedFormat(const std::string& path)
     return false;
 }
 
-// Whether path names a regular file that can be opened for reading: TagLib
-// would wait forever on a FIFO.
-bool readableRegularFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
-}
-
 }  // namespace
 
 std::optional<TrackFacts> readTrackFacts(const std::string& path)
 {
-    if (!readableRegularFile(path))
+    // Only a regular file that can be opened: TagLib would wait for ever on
+    // a FIFO.
+    if (!isReadableFile(path))
         return std::nullopt;
     TrackFacts facts;
     // The player plays MPEG audio: the length is the stream's own, whatever

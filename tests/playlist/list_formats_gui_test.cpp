@@ -10,29 +10,17 @@ namespace {
 
 using namespace playlist_gui;
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class ListFormatsGuiTest : public MainDialogTest {
 protected:
-    void command(USHORT id)
-    {
-        WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, 0));
-    }
     void save(const std::string& name, std::function<void(QFileDialog*)> inspect = {})
     {
         chooseInFileDialog("Save a playlist...", QString::fromStdString(name), {}, std::move(inspect));
-        command(MI_SAVELIST);
+        listCommand(MI_SAVELIST);
     }
     void load(const std::string& name, std::function<void(QFileDialog*)> inspect = {})
     {
         chooseInFileDialog("Load a playlist...", QString::fromStdString(name), {}, std::move(inspect));
-        command(MI_LOADLIST);
+        listCommand(MI_LOADLIST);
     }
     // A short silent MP3, made once by lame and copied under each name.
     std::string mp3(const std::string& relative)

@@ -12,29 +12,17 @@ namespace {
 
 using namespace playlist_gui;
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class PlaylistFileTest : public MainDialogTest {
 protected:
-    void command(USHORT id)
-    {
-        WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, 0));
-    }
     void save(const std::string& name)
     {
         chooseInFileDialog("Save a playlist...", QString::fromStdString(name));
-        command(MI_SAVELIST);
+        listCommand(MI_SAVELIST);
     }
     void load(const std::string& name, std::function<void()> afterChoosing = {})
     {
         chooseInFileDialog("Load a playlist...", QString::fromStdString(name), std::move(afterChoosing));
-        command(MI_LOADLIST);
+        listCommand(MI_LOADLIST);
     }
 };
 
@@ -155,7 +143,7 @@ TEST_F(PlaylistFileTest, ASaveThatFailsKeepsTheOldFileAndShowsAnErrorBox)
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{4096, saved.rlim_max};
         chooseInFileDialog("Save a playlist...", "list.lst", [small] { ::setrlimit(RLIMIT_FSIZE, &small); });
-        command(MI_SAVELIST);
+        listCommand(MI_SAVELIST);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
     });

@@ -21,11 +21,27 @@
 #include <QPushButton>
 
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace playlist_gui {
+
+// A file's bytes as they stand.
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A command of the playlist window's context menu, as the menu sends it.
+inline void listCommand(USHORT id)
+{
+    WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, 0));
+}
 
 inline QMessageBox* visibleMessageBox()
 {
