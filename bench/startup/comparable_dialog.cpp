@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     // As long as Quaverly's title, "Quaverly v0.5".
     dialog.setWindowTitle("Comparable v0");
     dialog.setFont(face(false, 11, false));
-    dialog.resize(540, 506);
+    dialog.setFixedSize(540, 506);
 
     QGroupBox* playlist = groupBox(&dialog, " Playlist / files", {22, 66, 492, 321});
     playlist->setFont(face(false, 9, true));

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         for (int q = 1; q < p; ++q) {
             const double m = median(ms[size_t(p)]) / median(ms[size_t(q)]);
             const double rss = double(median(rssKb[size_t(p)])) / double(median(rssKb[size_t(q)]));
-            std::printf("%-28s to %-28s exec->shown %.2fx   peak RSS %.2fx\n", basename(argv[p + 2]),
+            std::printf("%-28s to %-28s exec->shown %.3fx   peak RSS %.3fx\n", basename(argv[p + 2]),
                         basename(argv[q + 2]), m, rss);
         }
     }
