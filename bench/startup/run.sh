@@ -1,8 +1,25 @@
 #!/bin/sh
-# Start-up against the floor: exec to the main dialog on screen (logo delay 0)
-# and peak RSS, Quaverly and a minimal Qt dialog, interleaved, on one Xvfb server.
-# Usage: bench/startup/run.sh BUILD_DIR [RUNS]
-build=${1:-build}; runs=${2:-21}
+# Start-up against two floors: exec to the main dialog on screen (logo delay
+# 0) and peak RSS of a one-label Qt dialog, of a bare Qt dialog with the
+# controls of Quaverly's main dialog (bench_startup_comparable), and of
+# Quaverly, interleaved, on one Xvfb server; without a session bus and with
+# a private one (dbus-run-session), which Quaverly and the comparable dialog
+# connect to after their first paint.
+# Usage: bench/startup/run.sh BUILD_DIR [RUNS] [both|nobus|bus]
+build=${1:-build}; runs=${2:-21}; buses=${3:-both}
+if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
+    case $buses in
+    both|nobus)
+        echo "== without a session bus"
+        env -u DBUS_SESSION_BUS_ADDRESS QUAVERLY_BENCH_OWN_BUS=none sh "$0" "$build" "$runs" || exit ;;
+    esac
+    case $buses in
+    both|bus)
+        echo "== with a private session bus"
+        QUAVERLY_BENCH_OWN_BUS=bus dbus-run-session -- sh "$0" "$build" "$runs" || exit ;;
+    esac
+    exit 0
+fi
 dir=$(mktemp -d)
 trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
@@ -17,6 +34,6 @@ xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 chmod 700 "$dir"
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
-b=$(cd "$build" && pwd)
-cd "$dir" && "$b/bench/startup/bench_startup_driver" "$runs" \
-    "$b/bench/startup/bench_startup_minimal" "$b/bench/startup/bench_startup_quaverly"
+b=$(cd "$build" && pwd)/bench/startup
+cd "$dir" && "$b/bench_startup_driver" "$runs" \
+    "$b/bench_startup_minimal" "$b/bench_startup_comparable" "$b/bench_startup_quaverly"

@@ -2,7 +2,8 @@
 // machine that slows down or speeds up meanwhile touches all alike), and
 // reports each one's median time from exec to its first dialog on screen
 // and median peak resident set size, and both as a ratio to the first
-// program's (the floor).
+// program's (the floor); then each program's ratios to every program named
+// before it, so one run holds a program against more than one floor.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,14 @@ int main(int argc, char** argv)
         const double rss = double(median(rssKb[size_t(p)]));
         std::printf("%-28s exec->shown median %7.1f ms (%.2fx)   peak RSS median %6.1f MiB (%.2fx)   %d runs\n",
                     basename(argv[p + 2]), m, m / floorMs, rss / 1024.0, rss / floorRss, runs);
+    }
+    for (int p = 2; p < programs; ++p) {
+        for (int q = 1; q < p; ++q) {
+            const double m = median(ms[size_t(p)]) / median(ms[size_t(q)]);
+            const double rss = double(median(rssKb[size_t(p)])) / double(median(rssKb[size_t(q)]));
+            std::printf("%-28s to %-28s exec->shown %.3fx   peak RSS %.3fx\n", basename(argv[p + 2]),
+                        basename(argv[q + 2]), m, rss);
+        }
     }
     return 0;
 }
