@@ -19,6 +19,7 @@
 #include "player/player_session.h"
 #include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
+#include "resources/texts.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void playAllWorker(ULONG)
             endOnStopRequest();
         }
         if (start.rc != NO_ERROR) {
-            endOnFailure("DosStartSession error, rc=", start.rc);
+            endOnFailure(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
             return;
         }
         // A Next or Prev that came while the track was starting may have
@@ -105,7 +106,7 @@ void playAllWorker(ULONG)
             endOnStopRequest();
         if (end.rc != NO_ERROR) {
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
-            endOnFailure("DosReadQueue error, rc=", end.rc);
+            endOnFailure(localText(QT_TRANSLATE_NOOP("Quaverly", "DosReadQueue error, rc=")), end.rc);
             return;
         }
         notify(WM_PLAYERENDED, start.sessionId, &end);

@@ -11,6 +11,7 @@
 #include "player/player_session.h"
 #include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
+#include "resources/texts.h"
 
 #include <atomic>
 
@@ -182,7 +183,7 @@ void playList()
                                       CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
     if (rc != NO_ERROR) {
         playback.workerThreadId = 0;
-        showErrorBox("DosCreateThread, rc=", rc);
+        showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "DosCreateThread, rc=")), rc);
         return;
     }
     // The worker's notices reach the record only through this thread, so
@@ -247,7 +248,7 @@ void playSelectedFile(int selected)
     const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
     if (start.rc != NO_ERROR) {
-        showErrorBox("DosStartSession error, rc=", start.rc);
+        showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
         return;
     }
     changeTransport([&](TransportState& s) {

@@ -4,6 +4,18 @@
 <context>
     <name>Quaverly</name>
     <message>
+        <source>DosStartSession error, rc=</source>
+        <translation>Fehler bei DosStartSession, rc=</translation>
+    </message>
+    <message>
+        <source>DosReadQueue error, rc=</source>
+        <translation>Fehler bei DosReadQueue, rc=</translation>
+    </message>
+    <message>
+        <source>DosCreateThread, rc=</source>
+        <translation>Fehler bei DosCreateThread, rc=</translation>
+    </message>
+    <message>
         <source> Playlist / files</source>
         <translation> Wiedergabeliste / Dateien</translation>
     </message>

@@ -4,6 +4,18 @@
 <context>
     <name>Quaverly</name>
     <message>
+        <source>DosStartSession error, rc=</source>
+        <translation>Erreur de DosStartSession, rc=</translation>
+    </message>
+    <message>
+        <source>DosReadQueue error, rc=</source>
+        <translation>Erreur de DosReadQueue, rc=</translation>
+    </message>
+    <message>
+        <source>DosCreateThread, rc=</source>
+        <translation>Erreur de DosCreateThread, rc=</translation>
+    </message>
+    <message>
         <source> Playlist / files</source>
         <translation> Liste de lecture / fichiers</translation>
     </message>
