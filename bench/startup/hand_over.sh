@@ -7,11 +7,10 @@ build=${1:-build}; runs=${2:-31}
 b=$(cd "$build" && pwd)
 dir=$(mktemp -d)
 trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb
 chmod 700 "$dir"
-export DISPLAY=:$(cat "$dir/display") XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
+export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
 unset QT_QPA_PLATFORM
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!

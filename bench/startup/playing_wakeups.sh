@@ -12,10 +12,9 @@ if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
 fi
 dir=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$dir/display") XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_DATA_HOME="$dir"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb
+export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_DATA_HOME="$dir"
 unset QT_QPA_PLATFORM
 [ -n "${QUAVERLY_BENCH_NO_MITSHM-}" ] && export QT_XCB_NO_MITSHM=1
 head -c $((60 * 44100 * 4)) /dev/zero |

@@ -22,10 +22,9 @@ if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
 fi
 dir=$(mktemp -d)
 trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$dir/display") XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb
+export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
 unset QT_QPA_PLATFORM
 # A client that stays, as a desktop's window manager and panel do: an X
 # server whose last client leaves resets itself, and the next program to
