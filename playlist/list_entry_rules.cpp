@@ -251,3 +251,8 @@ std::string writtenPath(const std::string& path, const std::string& folder)
     // "//" would not).
     return resolvedPath(relative, folder) == path ? relative : path;
 }
+
+std::string writtenLocation(const std::string& path, const std::string& folder)
+{
+    return isValidUtf8(path) ? writtenPath(path, folder) : fileurl::encode(path);
+}

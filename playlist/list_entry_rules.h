@@ -69,3 +69,7 @@ std::string titleAsSongName(std::string_view title);
 // inside that folder, absolute otherwise. A relative path that a reader
 // would take for a comment, a URI or a blank line starts with "./".
 std::string writtenPath(const std::string& path, const std::string& folder);
+
+// How an M3U or PLS list names a path: as writtenPath() gives it when the
+// path is UTF-8, else as a file: URL, which holds any bytes.
+std::string writtenLocation(const std::string& path, const std::string& folder);
