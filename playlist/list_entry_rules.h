@@ -45,6 +45,9 @@ std::string_view trimBlanks(std::string_view text);
 std::string_view withoutByteOrderMark(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
+// The text cut to at most `limit` bytes, never in the middle of a UTF-8
+// sequence.
+void cutAtCharacter(std::string& text, size_t limit);
 
 // The lines of a text with CR LF, LF or CR line ends.
 std::vector<std::string_view> splitLines(std::string_view text);
