@@ -129,6 +129,16 @@ std::string latin1ToUtf8(std::string_view bytes)
     return text;
 }
 
+void cutAtCharacter(std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}
+
 std::vector<std::string_view> splitLines(std::string_view text)
 {
     // Cut at each LF with memchr, then at each CR left in a piece: a CR
@@ -229,13 +239,7 @@ std::string titleAsSongName(std::string_view title)
         for (char& c : name)
             if (c == '\n' || c == '\r' || c == '\x1A' || c == '\0')
                 c = ' ';
-    if (name.size() > MAX_ENTRY_TEXT) {
-        size_t cut = MAX_ENTRY_TEXT;
-        // Never in the middle of a UTF-8 sequence.
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
+    cutAtCharacter(name, MAX_ENTRY_TEXT);
     return name;
 }
 
@@ -250,4 +254,9 @@ std::string writtenPath(const std::string& path, const std::string& folder)
     // Only when a reader comes back to exactly these bytes ("a/../b" or
     // "//" would not).
     return resolvedPath(relative, folder) == path ? relative : path;
+}
+
+std::string writtenLocation(const std::string& path, const std::string& folder)
+{
+    return isValidUtf8(path) ? writtenPath(path, folder) : fileurl::encode(path);
 }

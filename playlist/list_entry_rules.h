@@ -45,6 +45,9 @@ std::string_view trimBlanks(std::string_view text);
 std::string_view withoutByteOrderMark(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
+// The text cut to at most `limit` bytes, never in the middle of a UTF-8
+// sequence.
+void cutAtCharacter(std::string& text, size_t limit);
 
 // The lines of a text with CR LF, LF or CR line ends.
 std::vector<std::string_view> splitLines(std::string_view text);
@@ -69,3 +72,7 @@ std::string titleAsSongName(std::string_view title);
 // inside that folder, absolute otherwise. A relative path that a reader
 // would take for a comment, a URI or a blank line starts with "./".
 std::string writtenPath(const std::string& path, const std::string& folder);
+
+// How an M3U or PLS list names a path: as writtenPath() gives it when the
+// path is UTF-8, else as a file: URL, which holds any bytes.
+std::string writtenLocation(const std::string& path, const std::string& folder);

@@ -1,7 +1,5 @@
 #include "playlist/m3u_format.h"
 
-#include "platform/file_url.h"
-
 #include <charconv>
 
 namespace {
@@ -64,7 +62,7 @@ std::string writeM3u(const std::vector<ListedEntry>& entries, const std::string&
         const std::string title = isValidUtf8(entry.title) ? titleAsSongName(entry.title) : std::string();
         text += std::string(EXTINF) + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "," +
                 title + "\n";
-        text += (isValidUtf8(entry.path) ? writtenPath(entry.path, folder) : fileurl::encode(entry.path)) + "\n";
+        text += writtenLocation(entry.path, folder) + "\n";
     }
     return text;
 }

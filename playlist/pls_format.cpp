@@ -1,7 +1,5 @@
 #include "playlist/pls_format.h"
 
-#include "platform/file_url.h"
-
 #include <charconv>
 #include <map>
 
@@ -66,9 +64,7 @@ std::string writePls(const std::vector<ListedEntry>& entries, const std::string&
     for (size_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& entry = entries[i];
         const std::string n = std::to_string(i + 1);
-        text += "File" + n + "=" +
-                (isValidUtf8(entry.path) ? writtenPath(entry.path, folder) : fileurl::encode(entry.path)) +
-                "\n";
+        text += "File" + n + "=" + writtenLocation(entry.path, folder) + "\n";
         if (isValidUtf8(entry.title) && !entry.title.empty())
             text += "Title" + n + "=" + titleAsSongName(entry.title) + "\n";
         text += "Length" + n + "=" + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "\n";

@@ -2,6 +2,7 @@
 
 #include "platform/crt/replace_file.h"
 #include "platform/doscalls.h"
+#include "playlist/list_entry_rules.h"
 #include "playlist/playlist.h"
 #include "playlist/shown_name.h"
 #include "resources/resource_ids.h"
@@ -23,12 +24,7 @@ constexpr LONG SONG_TEXT_BUFFER = 100;
 // The text cut to what the field holds, at a character boundary of UTF-8.
 std::string fieldText(std::string text)
 {
-    if (text.size() > SONG_FIELD_LIMIT) {
-        std::size_t end = SONG_FIELD_LIMIT;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-    }
+    cutAtCharacter(text, SONG_FIELD_LIMIT);
     return text;
 }
 
