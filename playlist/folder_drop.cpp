@@ -3,7 +3,6 @@
 #include "playlist/folder_files.h"
 #include "playlist/playlist_store.h"
 #include "playlist/split_path.h"
-#include "resources/resource_ids.h"
 #include "playlist/playlist_window.h"
 
 std::vector<FileToAdd> withFoldersOpened(const std::vector<FileToAdd>& files, EntryRefusals& refusals)
@@ -39,7 +38,6 @@ std::optional<std::string> addFolderEntries(const std::string& path, EntryRefusa
     if (playlist.entryCount == first)
         return ours.message();
     firstEntryId = playlist.entryId[size_t(first)];
-    WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(first)),
-                      MPFROMSHORT(TRUE));
+    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(USHORT(first)), MPFROMSHORT(TRUE));
     return std::string();
 }
