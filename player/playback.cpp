@@ -51,6 +51,15 @@ void holdTime(PlayTime& time)
     time.hold(PlayClock::now());
 }
 
+// No player runs for the record any more (stopped, or ended by itself):
+// nothing can be paused, and the track's time stands where it is.
+void playerGone(TransportState& s)
+{
+    s.session = 0;
+    s.paused = false;
+    holdTime(s.time);
+}
+
 // A track that ended by itself with a failure: a non-zero exit or a signal,
 // except the 126 and 127 of a player that could not run at all, which the
 // "player cannot run" box reports instead.
@@ -67,11 +76,7 @@ std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd
 // so it can act on its SIGTERM.
 void stopCurrentSession()
 {
-    changeTransport([](TransportState& s) {
-        s.session = 0;
-        s.paused = false;
-        holdTime(s.time);
-    });
+    changeTransport(playerGone);
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
 }
 
@@ -138,9 +143,7 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
             std::optional<PlayerFailure> failure = failureOf(s.track, end);
             if (s.mode == PlayMode::Single)
                 becomeIdle(s);  // as Stop playing leaves it
-            s.session = 0;
-            s.paused = false;
-            holdTime(s.time);
+            playerGone(s);
             s.failure = std::move(failure);
         });
         break;

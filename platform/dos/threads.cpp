@@ -74,13 +74,13 @@ void wakeAll()
     });
 }
 
+bool endRequestedLocked() { return selfLocked()->endAsked; }
+
 bool endRequested()
 {
     std::lock_guard lock(g_kernel);
-    return selfLocked()->endAsked;
+    return endRequestedLocked();
 }
-
-bool endRequestedLocked() { return selfLocked()->endAsked; }
 
 namespace {
 // Runs the first waiting inbox call with the lock released; false if none.

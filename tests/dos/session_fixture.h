@@ -75,11 +75,7 @@ inline std::string readFile(const fs::path& path)
 // True when the process no longer runs (gone, or a zombie nobody reaped yet).
 inline bool processEnded(pid_t pid)
 {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty())
-        return true;
-    auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    return !proctest::runs(pid);
 }
 
 // True when this process has no child at all, running or unreaped.
