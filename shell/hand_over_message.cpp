@@ -22,6 +22,16 @@ void putUint32(std::string& out, std::uint32_t value)
         out.push_back(char((value >> (8 * i)) & 0xff));
 }
 
+// The 32-bit little-endian number at `at`; the caller has checked that
+// four bytes are there.
+std::uint32_t uint32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
 bool isFullPath(const std::string& path)
 {
     return !path.empty() && path.size() <= MAX_HAND_OVER_PATH && path[0] == '/' &&
@@ -37,9 +47,7 @@ public:
     {
         if (bytes_.size() - at_ < 4)
             return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(static_cast<unsigned char>(bytes_[at_ + size_t(i)])) << (8 * i);
+        value = uint32At(bytes_, at_);
         at_ += 4;
         return true;
     }
@@ -51,16 +59,6 @@ public:
             return false;
         value.assign(bytes_, at_, length);
         at_ += length;
-        return true;
-    }
-
-    bool uint32At(std::size_t at, std::uint32_t& value) const
-    {
-        if (bytes_.size() < at + 4)
-            return false;
-        value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            value |= std::uint32_t(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
         return true;
     }
 
@@ -115,9 +113,7 @@ HandOverFraming handOverFraming(const std::string& received, std::string& reason
     }
     if (received.size() < HEADER_LENGTH)
         return HandOverFraming::NeedMore;
-    std::uint32_t declared = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        declared |= std::uint32_t(static_cast<unsigned char>(received[MAGIC_LENGTH + i])) << (8 * i);
+    const std::uint32_t declared = uint32At(received, MAGIC_LENGTH);
     if (declared > MAX_HAND_OVER_BYTES) {
         reason = "the message is too long";
         return HandOverFraming::Refused;
@@ -147,8 +143,7 @@ std::optional<HandOver> decodeHandOver(const std::string& bytes, std::string& re
     HandOver handOver;
     handOver.playFirst = (flags & FLAG_PLAY_FIRST) != 0;
     Reader reader(bytes);
-    std::uint32_t declared = 0;
-    if (!reader.uint32At(MAGIC_LENGTH, declared) || declared != bytes.size()) {
+    if (uint32At(bytes, MAGIC_LENGTH) != bytes.size()) {
         reason = "the message is cut off or its length is wrong";
         return std::nullopt;
     }

@@ -60,10 +60,7 @@ QFont fontFromPresParam(const std::string& fontNameSize, double scale)
     // "WarpSans" and "Helvetica" are sans-serif faces, "Tms Rmn" a serif one.
     QFont font(request.serif ? "DejaVu Serif" : "DejaVu Sans");
     font.setStyleHint(request.serif ? QFont::Serif : QFont::SansSerif);
-    if (scale == 1.0)
-        font.setPointSize(request.pointSize);
-    else
-        font.setPointSizeF(request.pointSize * scale);
+    font.setPointSizeF(request.pointSize * scale);
     font.setBold(request.bold);
     font.setItalic(request.italic);
     return font;
@@ -75,10 +72,7 @@ QFont dialogFont(double scale)
     // box is about 8 x 18 pixels, close to the one the templates were made for.
     QFont font("DejaVu Sans");
     font.setStyleHint(QFont::SansSerif);
-    if (scale == 1.0)
-        font.setPointSize(11);
-    else
-        font.setPointSizeF(11 * scale);
+    font.setPointSizeF(11 * scale);
     return font;
 }
 

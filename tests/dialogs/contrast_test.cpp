@@ -121,18 +121,7 @@ TEST_F(ContrastTest, UnderADarkThemeEveryStaticTextIsReadable)
         expectReadable(hwndMain);
         addEntry("track.mp3", "", dir.path() + "/");
         select(0);
-        for (ULONG command : {ID_SETTINGS, ID_EDIT}) {
-            bool opened = false;
-            gui::when([] { return QApplication::activeModalWidget() != nullptr; }, [&] {
-                QWidget* w = QApplication::activeModalWidget();
-                ASSERT_TRUE(w);
-                opened = true;
-                expectReadable(pm::hwndOfWidget(w));
-                WinDismissDlg(pm::hwndOfWidget(w), DID_CANCEL);
-            });
-            WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
-            EXPECT_TRUE(opened) << command;
-        }
+        withEachOwnedDialog([](ULONG, QWidget* w) { expectReadable(pm::hwndOfWidget(w)); });
     });
 }
 

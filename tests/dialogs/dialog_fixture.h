@@ -65,6 +65,24 @@ protected:
         }
     }
 
+    // Opens the settings dialog and then the song editor (so an entry must
+    // be selected), runs check on each while it is open and cancels it.
+    static void withEachOwnedDialog(const std::function<void(ULONG command, QWidget*)>& check)
+    {
+        for (ULONG command : {ID_SETTINGS, ID_EDIT}) {
+            bool opened = false;
+            gui::when([] { return QApplication::activeModalWidget() != nullptr; }, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                ASSERT_TRUE(w);
+                opened = true;
+                check(command, w);
+                WinDismissDlg(pm::hwndOfWidget(w), DID_CANCEL);
+            });
+            WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
+            EXPECT_TRUE(opened) << command;
+        }
+    }
+
     static std::string itemText(HWND dialog, ULONG id)
     {
         char buffer[1024];

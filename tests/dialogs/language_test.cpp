@@ -190,22 +190,12 @@ TEST_F(LanguageTest, TheOwnedDialogsButtonsFitInEveryLanguage)
     withMainDialog([&] {
         addEntry("track.mp3", "", dir.path() + "/");
         select(0);
-        for (ULONG command : {ID_SETTINGS, ID_EDIT}) {
-            bool opened = false;
-            gui::when([] { return QApplication::activeModalWidget() != nullptr; }, [&] {
-                QWidget* w = QApplication::activeModalWidget();
-                ASSERT_TRUE(w);
-                opened = true;
-                const HWND dialog = pm::hwndOfWidget(w);
-                if (command == ID_SETTINGS) {
-                    EXPECT_EQ(w->windowTitle(), settingsTitle);
-                }
-                expectButtonTextsFit(dialog);
-                WinDismissDlg(dialog, DID_CANCEL);
-            });
-            WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(command)), 0);
-            EXPECT_TRUE(opened) << command;
-        }
+        withEachOwnedDialog([&](ULONG command, QWidget* w) {
+            if (command == ID_SETTINGS) {
+                EXPECT_EQ(w->windowTitle(), settingsTitle);
+            }
+            expectButtonTextsFit(pm::hwndOfWidget(w));
+        });
     });
 }
 

@@ -16,11 +16,7 @@ dir=$(mktemp -d)
 app=; monitor=
 cleanup() { kill $app $monitor 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"; }
-# Waits (at most 10 s) until the command succeeds.
-until_ok() { i=0; until "$@"; do i=$((i + 1)); [ $i -gt 200 ] && return 1; sleep 0.05; done; }
+. "${0%/*}/../support/script_checks.sh"
 
 pc() { playerctl -p quaverly "$@" 2>/dev/null; }
 status_is() { [ "$(pc status)" = "$1" ]; }

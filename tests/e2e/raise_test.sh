@@ -9,9 +9,7 @@ done
 dir=$(mktemp -d)
 app=; other=
 trap 'kill $app $other $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-until_ok() { i=0; until "$@"; do i=$((i + 1)); [ $i -gt 200 ] && return 1; sleep 0.05; done; }
+. "${0%/*}/../support/script_checks.sh"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
 xvfb=$!
 until_ok test -s "$dir/display"
