@@ -6,12 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,66 +23,6 @@ inline void resetSignalState()
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// In the forked child: every descriptor from `first` up close-on-exec,
-// whatever opened it. close_range does it in one call from Linux 5.11;
-// before (ENOSYS, or EINVAL for the flag) each open descriptor is marked as
-// /proc/self/fd lists it, or, without /proc, each one below the limit.
-// Async-signal-safe: raw system calls, no allocation.
-inline void markCloseOnExecFrom(int first);
-
-// The two fallbacks, on their own so they can be tested.
-inline bool markCloseOnExecListed(int first)
-{
-    const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-        if (got <= 0) {
-            close(dir);
-            return got == 0;
-        }
-        for (long at = 0; at < got;) {
-            struct Entry {
-                std::uint64_t inode;
-                std::int64_t offset;
-                unsigned short length;
-                unsigned char type;
-                char name[1];
-            };
-            const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-            at += entry->length;
-            int fd = 0;
-            const char* c = entry->name;
-            if (*c < '0' || *c > '9')
-                continue;  // "." and ".."
-            for (; *c >= '0' && *c <= '9'; ++c)
-                fd = fd * 10 + (*c - '0');
-            if (fd >= first)
-                fcntl(fd, F_SETFD, FD_CLOEXEC);  // the directory's own is already
-        }
-    }
-}
-
-inline void markCloseOnExecUpToLimit(int first)
-{
-    rlimit limit{};
-    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                            ? limit.rlim_cur
-                            : 65536;
-    for (rlim_t fd = rlim_t(first); fd < last; ++fd)
-        fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-}
-
-inline void markCloseOnExecFrom(int first)
-{
-    if (syscall(SYS_close_range, unsigned(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-    if (!markCloseOnExecListed(first))
-        markCloseOnExecUpToLimit(first);
 }
 
 // In the forked child after a failed step or exec: async-signal-safe.

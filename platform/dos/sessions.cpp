@@ -12,9 +12,10 @@
 // is the supervisor's guard, its own child, through a pidfd.
 //
 // One monitor thread watches every session: it reads each supervisor's
-// reports, hands the start's result to DosStartSession, and once the
-// supervisor has ended it reaps it (through its pidfd), puts the end notice
-// on the queue and wakes whoever waits for the end. All waits of the callers
+// reports, hands the start's result to DosStartSession, puts the end notice
+// on the queue and wakes whoever waits for the end as soon as the supervisor
+// reports that the session has ended as a whole, and reaps the supervisor's
+// guard (through its pidfd) once it has exited too. All waits of the callers
 // are the kernel's one wait, so DosKillThread ends them at once; the
 // monitor itself is ended and joined at exit.
 #include "platform/doscalls.h"
@@ -54,7 +55,7 @@ enum class Phase {
     STARTING,  // the supervisor has not reported the shell's start
     RUNNING,   // the shell has started; the session has not ended as a whole
     FAILED,    // the start failed; the supervisor is reaped
-    ENDED,     // the session has ended as a whole; its notice is out, all is reaped
+    ENDED,     // the session has ended as a whole; its notice is out
 };
 
 struct Session {
@@ -65,6 +66,7 @@ struct Session {
     Phase phase = Phase::STARTING;  // kernelLock()
     bool started = false;      // kernelLock(): the start has returned the id
     bool abandoned = false;    // kernelLock(): its start was cut short; no notice
+    bool reaped = false;       // kernelLock(): the guard is reaped; nothing of it is left
     // The monitor's own: the status stream read so far and what it said.
     std::string received;
     bool statusOpen = true;
@@ -243,33 +245,47 @@ void readStatusLocked(Session& session)
     }
 }
 
+// Once the supervisor has reported the session's end, or its guard has
+// ended without a report (lock held on entry and on return; released while
+// the notice is written): the notice, and the session is over. The
+// supervisor and its guard may still be on their way out; nothing else of
+// the session runs.
+void endLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Session>& session)
+{
+    forgetControl(session->supervisor.control);
+    close(session->supervisor.control);
+    session->supervisor.control = -1;
+    // A session whose supervisor and guard were both killed ends as killed;
+    // what it left is no longer ours to reach.
+    const USHORT result = session->endReported
+                              ? resultOf(session->end.value, session->end.detail)
+                              : USHORT(128 + SIGKILL);
+    // The notice first: whoever sees the session ended (a stop returning)
+    // finds its notice on the queue already.
+    if (!session->abandoned) {
+        lock.unlock();
+        tellEnd(*session, result);
+        lock.lock();
+    }
+    session->phase = Phase::ENDED;
+    wakeAll();
+}
+
 // Once the supervisor's guard has been reaped (lock held on entry and on
-// return; released while the notice is written): the start's failure, or
-// the session's end and its notice.
+// return): the start's failure, or the session's end if it was not told yet.
 void finishLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Session>& session)
 {
     close(session->supervisor.pidfd);
     session->supervisor.pidfd = -1;
-    forgetControl(session->supervisor.control);
-    close(session->supervisor.control);
-    session->supervisor.control = -1;
     if (session->phase == Phase::STARTING) {
+        forgetControl(session->supervisor.control);
+        close(session->supervisor.control);
+        session->supervisor.control = -1;
         session->phase = Phase::FAILED;
-    } else {
-        // A session whose supervisor and guard were both killed ends as
-        // killed; what it left is no longer ours to reach.
-        const USHORT result = session->endReported
-                                  ? resultOf(session->end.value, session->end.detail)
-                                  : USHORT(128 + SIGKILL);
-        // The notice first: whoever sees the session ended (a stop
-        // returning) finds its notice on the queue already.
-        if (!session->abandoned) {
-            lock.unlock();
-            tellEnd(*session, result);
-            lock.lock();
-        }
-        session->phase = Phase::ENDED;
+    } else if (session->phase == Phase::RUNNING) {
+        endLocked(lock, session);
     }
+    session->reaped = true;
     g_sessions.erase(session->id);
     wakeAll();
 }
@@ -307,6 +323,8 @@ void monitorLoop()
                 continue;
             }
             readStatusLocked(*session);
+            if (session->endReported && session->phase == Phase::RUNNING)
+                endLocked(lock, session);
             if (session->statusOpen)
                 continue;
             // The guard holds the status pipe until it exits: at its end
@@ -395,13 +413,19 @@ void forceEndLocked(const Session& session)
     pidfdSignal(session.supervisor.pidfd, SIGTERM);
 }
 
-// Waits (lock held) until every one of the sessions has ended; a session
+// What a wait for sessions waits for: the session's end (its player and
+// everything it started are gone), or also its supervisor's last exit.
+enum class Until { Ended, Reaped };
+
+// Waits (lock held) until every one of the sessions is over; a session
 // whose supervisor does not report within the bound is ended through its
 // guard. ERROR_INTERRUPT when the calling thread is being ended.
 APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
-                 const std::vector<std::shared_ptr<Session>>& sessions)
+                 const std::vector<std::shared_ptr<Session>>& sessions, Until until)
 {
-    auto over = [](const Session& session) {
+    auto over = [until](const Session& session) {
+        if (until == Until::Reaped)
+            return session.reaped;
         return session.phase == Phase::ENDED || session.phase == Phase::FAILED;
     };
     auto allEnded = [&] {
@@ -493,7 +517,7 @@ APIRET DosStopSession(ULONG scope, ULONG sessionId)
     std::shared_ptr<Session> session = findLocked(sessionId);
     if (!session || !commandLocked(*session, supervisor::STOP))
         return ERROR_SMG_INVALID_SESSION_ID;
-    return awaitEnds(lock, {session});
+    return awaitEnds(lock, {session}, Until::Ended);
 }
 
 APIRET DosPauseSession(ULONG sessionId)
@@ -511,11 +535,13 @@ void DosStopAllSessions()
     std::unique_lock lock(kernelLock());
     std::vector<std::shared_ptr<Session>> stopping;
     // A start not yet returned is skipped; one cut short is being ended by
-    // force already, and is waited for too.
+    // force already, and is waited for too, as is one that has ended and
+    // whose supervisor is still on its way out: at exit nothing is left.
     for (auto& [id, session] : g_sessions)
-        if (session->abandoned || commandLocked(*session, supervisor::STOP))
+        if (session->abandoned || session->phase == Phase::ENDED ||
+            commandLocked(*session, supervisor::STOP))
             stopping.push_back(session);
-    awaitEnds(lock, stopping);
+    awaitEnds(lock, stopping, Until::Reaped);
 }
 
 std::string_view sessionErrorTail(const void* data, ULONG length)

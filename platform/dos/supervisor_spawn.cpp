@@ -1,11 +1,10 @@
 #include "platform/dos/supervisor_spawn.h"
 
-#include "platform/dos/child_exec.h"
-
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -37,37 +36,57 @@ std::string findSupervisor()
     return {};
 }
 
-// In the forked child: only async-signal-safe calls from here to exec. A
-// step that fails is reported through the error pipe like a failed exec.
-[[noreturn]] void execSupervisor(const char* const argv[], int devNull, int control, int status,
-                                 int errorPipe)
-{
-    // Our own pipes may sit on 0 to 4: move everything above first, the
-    // error pipe before all, so each later failure can still be told.
-    const int report = fcntl(errorPipe, F_DUPFD_CLOEXEC, 10);
-    if (report < 0)
-        reportChildFailure(errorPipe);
-    devNull = fcntl(devNull, F_DUPFD, 10);
-    control = fcntl(control, F_DUPFD, 10);
-    status = fcntl(status, F_DUPFD, 10);
-    if (devNull < 0 || control < 0 || status < 0 ||
-        dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0 ||
-        dup2(control, supervisor::CONTROL_FD) < 0 || dup2(status, supervisor::STATUS_FD) < 0)
-        reportChildFailure(report);
-    // Nothing else of ours reaches the supervisor or the player, even a
-    // descriptor opened elsewhere without close-on-exec.
-    markCloseOnExecFrom(supervisor::STATUS_FD + 1);
-    dos::resetSignalState();
-    execv(argv[0], const_cast<char* const*>(argv));
-    reportChildFailure(report);
-}
-
 void closeAll(std::initializer_list<int> fds)
 {
     for (int fd : fds)
         if (fd >= 0)
             close(fd);
 }
+
+// A close-on-exec copy of fd at 10 or above, the original closed: the
+// spawn's moves onto 0 to 4 then never overwrite one of their own sources.
+int movedAboveStandardSlots(int fd)
+{
+    if (fd < 0)
+        return -1;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return moved;
+}
+
+// The supervisor's descriptors and signal state: /dev/null on 0 to 2, the
+// control socket and status pipe on their fixed slots, nothing else of ours
+// (close_range, or the C library's walk of /proc/self/fd where the kernel
+// lacks it), every signal's action the default and none blocked.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+
+    SpawnSetup(int devNull, int control, int status)
+    {
+        posix_spawn_file_actions_init(&actions);
+        for (int slot : {0, 1, 2})
+            posix_spawn_file_actions_adddup2(&actions, devNull, slot);
+        posix_spawn_file_actions_adddup2(&actions, control, supervisor::CONTROL_FD);
+        posix_spawn_file_actions_adddup2(&actions, status, supervisor::STATUS_FD);
+        posix_spawn_file_actions_addclosefrom_np(&actions, supervisor::STATUS_FD + 1);
+
+        posix_spawnattr_init(&attributes);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
 
 }  // namespace
 
@@ -85,32 +104,35 @@ bool startSupervisor(const std::string& program, const std::string& command,
         return false;
     const char* argv[] = {path.c_str(), program.c_str(), command.c_str(), nullptr};
 
-    int control[2] = {-1, -1}, status[2] = {-1, -1}, errorPipe[2] = {-1, -1};
-    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int control[2] = {-1, -1}, status[2] = {-1, -1};
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     // The control channel is a socket pair, so a command that meets a
     // supervisor just gone fails instead of raising SIGPIPE here.
-    if (devNull < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0 ||
-        pipe2(status, O_CLOEXEC) != 0 ||
-        pipe2(errorPipe, O_CLOEXEC) != 0) {
-        closeAll({devNull, control[0], control[1], status[0], status[1], errorPipe[0],
-                  errorPipe[1]});
+    const bool opened = devNull >= 0 &&
+                        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) == 0 &&
+                        pipe2(status, O_CLOEXEC) == 0;
+    if (opened) {
+        devNull = movedAboveStandardSlots(devNull);
+        control[0] = movedAboveStandardSlots(control[0]);
+        status[1] = movedAboveStandardSlots(status[1]);
+    }
+    if (!opened || devNull < 0 || control[0] < 0 || status[1] < 0) {
+        closeAll({devNull, control[0], control[1], status[0], status[1]});
         return false;
     }
-    // Block signals across the fork so no handler of ours runs in the child
-    // before its dispositions are reset.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t pid = fork();
-    if (pid == 0)
-        execSupervisor(argv, devNull, control[0], status[1], errorPipe[1]);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    closeAll({devNull, control[0], status[1], errorPipe[1]});
-    if (pid < 0) {
-        closeAll({control[1], status[0], errorPipe[0]});
-        return false;
+    // posix_spawn, not fork: Quaverly is large and has many threads, and a
+    // spawn neither copies its page tables nor makes its pages copy-on-write
+    // while the child gets to its exec. A failure on the way to the exec,
+    // or of the exec itself, is its result.
+    pid_t pid = -1;
+    int failure;
+    {
+        SpawnSetup setup(devNull, control[0], status[1]);
+        failure = posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes,
+                              const_cast<char* const*>(argv), environ);
     }
-    if (execErrorOf(pid, errorPipe[0]) != 0) {
+    closeAll({devNull, control[0], status[1]});
+    if (failure != 0) {
         closeAll({control[1], status[0]});
         return false;
     }

@@ -17,7 +17,7 @@ struct SupervisorProcess {
     int status = -1;   // read end of its status pipe; close-on-exec and non-blocking here
 };
 
-// Forks and execs the supervisor for "program -c command". Fails (false,
+// Spawns the supervisor for "program -c command". Fails (false,
 // nothing left open or running) when the supervisor program cannot be run.
 bool startSupervisor(const std::string& program, const std::string& command,
                      SupervisorProcess& started);

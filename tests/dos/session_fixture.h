@@ -78,10 +78,16 @@ inline bool processEnded(pid_t pid)
     return !proctest::runs(pid);
 }
 
-// True when this process has no child at all, running or unreaped.
+// True once this process has no child at all, running or unreaped. A
+// session's supervisor and its guard finish their exit just after they
+// have reported the session's end, and are reaped then: the look waits a
+// little for that, and reaps nothing itself.
 inline bool noChildLeft()
 {
-    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    return eventually([] {
+        siginfo_t info{};
+        return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+    }, std::chrono::milliseconds(2000));
 }
 
 // What an end notice said.

@@ -336,37 +336,6 @@ TEST(ChildList, TheProcScanFindsWhatTheKernelListsFinds)
     EXPECT_EQ(ours(scanned), started);
 }
 
-// Without close_range (kernels before 5.11), every descriptor from the
-// first one up is still made close-on-exec, by either fallback. Run in a
-// child process, for it touches every descriptor.
-TEST(CloseOnExecFallback, MarksEveryDescriptorFromTheFirstUp)
-{
-    for (bool listed : {true, false}) {
-        SCOPED_TRACE(listed ? "as /proc/self/fd lists them" : "each one below the limit");
-        const pid_t child = fork();
-        if (child == 0) {
-            const rlimit limit{1024, 1024};  // a short walk for the second way
-            setrlimit(RLIMIT_NOFILE, &limit);
-            const int low = open("/dev/null", O_RDONLY);  // below the first: left as it is
-            const int first = low + 1;
-            int fds[3] = {open("/dev/null", O_RDONLY), open("/dev/null", O_RDONLY), -1};
-            fds[2] = dup2(fds[0], 900);
-            if (listed ? !dos::markCloseOnExecListed(first) : false)
-                _exit(3);
-            if (!listed)
-                dos::markCloseOnExecUpToLimit(first);
-            for (int fd : fds)
-                if (fd < first || !(fcntl(fd, F_GETFD) & FD_CLOEXEC))
-                    _exit(1);
-            _exit(fcntl(low, F_GETFD) & FD_CLOEXEC ? 2 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a descriptor left open, 2: one below marked, 3: no list";
-    }
-}
-
 // Runs the helper (tests/dos/session_helper.cpp) as `program` and returns
 // its "name value" lines.
 std::map<std::string, std::string> runHelper(const std::string& program,
