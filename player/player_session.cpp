@@ -1,5 +1,6 @@
 #include "player/player_session.h"
 
+#include "player/one_line.h"
 #include "player/transport.h"
 
 #include <cstring>
@@ -53,13 +54,7 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine)
 
 std::string lastErrorLine(std::string_view errorTail)
 {
-    std::string line(lastNonEmptyLine(errorTail));
-    // One line of the status line: a tab, a carriage return or a terminal's
-    // escape sequence would only garble it.
-    for (char& c : line)
-        if ((unsigned char)c < 0x20 || c == 0x7f)
-            c = ' ';
-    return line;
+    return withControlsAsSpaces(std::string(lastNonEmptyLine(errorTail)));
 }
 
 SessionEnd waitForSessionEnd(ULONG session)

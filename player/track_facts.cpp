@@ -1,6 +1,7 @@
 #include "player/track_facts.h"
 
 #include "player/mpeg_audio_length.h"
+#include "player/one_line.h"
 #include "playlist/readable_file.h"
 
 #include <algorithm>
@@ -14,15 +15,10 @@
 
 namespace {
 
-// A tag text as one clean line: control characters (a line break would
-// split a list item or a database pair) become spaces, and the ends are
-// trimmed.
+// A tag text as one clean line, its ends trimmed.
 std::string oneLine(const TagLib::String& text)
 {
-    std::string s = text.to8Bit(true);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
+    const std::string s = withControlsAsSpaces(text.to8Bit(true));
     const std::size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
