@@ -7,9 +7,11 @@
 #include "playlist/xspf_format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,24 +19,51 @@ namespace {
 // PLS list, the XML declaration, comments and root element of an XSPF list.
 constexpr size_t FORMAT_PROBE_SIZE = 4096;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// Closes the descriptor it holds unless it was handed on.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
-// Appends up to `limit` more bytes of the file, read straight into the
-// text; false on a read error.
-bool readMore(std::FILE* file, std::string& bytes, size_t limit)
+// Opens the list without blocking (a FIFO with no writer would hang Load
+// list for good) and keeps it only when it is a regular file: a FIFO, a
+// device or a folder is a list that cannot be opened. Gives the file's size.
+int openRegularFile(const std::string& path, size_t& size)
 {
-    constexpr size_t CHUNK = 16 * 1024;
-    while (limit > 0) {
-        const size_t wanted = std::min(limit, CHUNK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = size_t(info.st_size);
+    return fd;
+}
+
+// Appends up to `limit` more bytes of the file, straight into the text and
+// into the room reserved for it; false on a read error. `atEnd` is set when
+// the file's end was met.
+bool readMore(int fd, std::string& bytes, size_t limit, bool& atEnd)
+{
+    constexpr size_t STEP = 64 * 1024;  // for a file that grew since its size was taken
+    while (limit > 0 && !atEnd) {
         const size_t had = bytes.size();
+        const size_t wanted = std::min(limit, bytes.capacity() > had ? bytes.capacity() - had : STEP);
         bytes.resize(had + wanted);
-        const size_t n = std::fread(bytes.data() + had, 1, wanted, file);
-        bytes.resize(had + n);
-        limit -= n;
-        if (n < wanted)
-            return !std::ferror(file);  // the end of the file, or a fault
+        const ssize_t n = ::read(fd, bytes.data() + had, wanted);
+        bytes.resize(had + size_t(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n == 0)
+            atEnd = true;
+        if (n > 0)
+            limit -= size_t(n);
     }
     return true;
 }
@@ -55,27 +84,34 @@ ListedEntries listFromBytes(ListFormat format, std::string_view bytes, const Lis
 
 std::optional<ListedEntries> readListFile(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    size_t size = 0;
+    Descriptor file{openRegularFile(path, size)};
+    if (file.fd < 0)
         return std::nullopt;
     std::string bytes;
-    if (!readMore(file.get(), bytes, FORMAT_PROBE_SIZE))
+    bytes.reserve(size + 1);  // one byte more, to meet the end in the same read
+    bool atEnd = false;
+    if (!readMore(file.fd, bytes, FORMAT_PROBE_SIZE, atEnd))
         return std::nullopt;
     const ListFormat format = formatForReading(path, bytes);
     if (format == ListFormat::Own) {
-        file.reset();
-        // Read as it always was: through the text stream's line rules.
-        auto contents = readPlaylistFile(path);
-        if (!contents)
+        // Read as it always was, through the text stream's line rules, from
+        // the file that was opened and looked at.
+        if (::lseek(file.fd, 0, SEEK_SET) != 0)
             return std::nullopt;
+        auto stream = crt::TextStream::adopt(file.fd, crt::OpenMode::Read);
+        if (!stream)
+            return std::nullopt;
+        file.fd = -1;  // the stream's now
+        PlaylistFileContents contents = readPlaylistStream(*stream);
         ListedEntries listed;
-        listed.entries.reserve(contents->paths.size());
-        for (std::string& line : contents->paths)
+        listed.entries.reserve(contents.paths.size());
+        for (std::string& line : contents.paths)
             listed.entries.push_back({std::move(line), {}, -1});
-        listed.skippedLines = contents->skippedLines;
+        listed.skippedLines = contents.skippedLines;
         return listed;
     }
-    if (!readMore(file.get(), bytes, SIZE_MAX))
+    if (!readMore(file.fd, bytes, SIZE_MAX, atEnd))
         return std::nullopt;
     return listFromBytes(format, bytes, placeOnDisk(path), lowerExtension(path) == "m3u");
 }

@@ -26,15 +26,20 @@ std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path)
     auto stream = crt::TextStream::open(path, crt::OpenMode::Read);
     if (!stream)
         return std::nullopt;
+    return readPlaylistStream(*stream);
+}
+
+PlaylistFileContents readPlaylistStream(crt::TextStream& stream)
+{
     PlaylistFileContents contents;
     std::string line;
-    while (!stream->eof()) {
+    while (!stream.eof()) {
         line.clear();
-        if (!stream->readLine(line, PLAYLIST_LINE_LIMIT))
+        if (!stream.readLine(line, PLAYLIST_LINE_LIMIT))
             break;
         if (line.size() >= CUT_LINE_LENGTH) {
             ++contents.skippedLines;
-            skipRestOfLine(*stream);
+            skipRestOfLine(stream);
             continue;
         }
         if (!line.empty())

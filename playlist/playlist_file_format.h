@@ -2,6 +2,8 @@
 // through the program's text streams. No window system here.
 #pragma once
 
+#include "platform/crt/text_stream.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ struct PlaylistFileContents {
 // Nothing when the file cannot be opened. A Ctrl-Z ends the file, CR bytes
 // are dropped and a last line without a line feed counts.
 std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path);
+
+// The same read from a stream already open at the file's start.
+PlaylistFileContents readPlaylistStream(crt::TextStream& stream);
 
 // Writes the paths, one a line, to a new file beside path and renames it
 // into place only when every line was written and flushed to disk, so a

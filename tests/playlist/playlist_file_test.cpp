@@ -2,11 +2,17 @@
 // file dialogs.
 #include "playlist_gui.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +92,57 @@ TEST_F(PlaylistFileTest, AFileThatCannotBeOpenedLeavesThePlaylistAsItWas)
         EXPECT_EQ(listItems(), (std::vector<std::string>{"old.mp3"}));
     });
     EXPECT_TRUE(boxes.seen().empty());
+}
+
+// A name that turns out to be a FIFO, a device or a folder when Load list
+// opens it is a list that cannot be opened: the playlist stays, and a FIFO
+// with no writer does not hold the program. Should the read wait on the
+// FIFO, a writer that comes along hands it an entry each time it is
+// opened, which the test sees.
+TEST_F(PlaylistFileTest, AFifoADeviceOrAFolderIsAListThatCannotBeOpened)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> makeInstead;
+    } cases[] = {
+        {"pipe.m3u8", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"pipe.lst", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"zero.lst", [](const std::string& at) { ASSERT_EQ(::symlink("/dev/zero", at.c_str()), 0); }},
+        {"folder.m3u", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = dir.file(c.name);
+        writeFile(c.name, "#EXTM3U\n/m/new.mp3\n");  // for the dialog, replaced once it is chosen
+        MessageBoxWatcher boxes;
+        std::atomic<bool> loaded{false};
+        std::thread writer;
+        withMainDialog([&] {
+            clearList();
+            addEntry("old.mp3", "", "/m/");
+            load(c.name, [&] {
+                std::filesystem::remove(at);
+                c.makeInstead(at);
+                writer = std::thread([&] {
+                    while (!loaded) {
+                        const int fd = ::open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (fd >= 0) {  // a FIFO with a reader waiting in it, each time it opens
+                            const std::string_view entry = "/m/from-the-fifo.mp3\n";
+                            (void)!::write(fd, entry.data(), entry.size());
+                            ::close(fd);
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                });
+            });
+            loaded = true;
+            EXPECT_EQ(fullPaths(), (std::vector<std::string>{"/m/old.mp3"}));
+        });
+        loaded = true;
+        writer.join();
+        EXPECT_TRUE(boxes.seen().empty());
+        std::filesystem::remove(at);
+    }
 }
 
 // Lines too long to be kept whole and entries beyond the capacity: the rest
