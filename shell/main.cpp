@@ -58,13 +58,18 @@ struct Claim {
 // Hands the files to the Quaverly running for dataFolder, or claims the
 // folder for this launch. Without a usable socket folder this launch runs
 // on its own, as before there was a hand-over.
+void sayRunningAlone(const std::string& reason)
+{
+    std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n", reason.c_str());
+}
+
 Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
 {
     Claim result;
     std::string reason;
     result.instanceFolder = instanceFolder(std::getenv("XDG_RUNTIME_DIR"), reason);
     if (result.instanceFolder.empty()) {
-        std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n", reason.c_str());
+        sayRunningAlone(reason);
         return result;
     }
     const std::optional<std::string> message =
@@ -78,8 +83,7 @@ Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
             result.listeningFd = claim.fd;
             return result;
         case InstanceClaim::Outcome::Unavailable:
-            std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n",
-                         claim.reason.c_str());
+            sayRunningAlone(claim.reason);
             return result;
         case InstanceClaim::Outcome::Running: break;
         }

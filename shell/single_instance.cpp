@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -23,6 +24,24 @@ namespace {
 // lock is only held for a connect or a bind, so waiting long means that
 // launch is stopped; this one then runs alone rather than hang.
 constexpr auto LOCK_PATIENCE = std::chrono::seconds(5);
+
+// A folder's socket and its lock file share one name, the data folder's
+// hash, with these endings.
+constexpr std::string_view SOCKET_ENDING = ".socket";
+constexpr std::string_view LOCK_ENDING = ".lock";
+
+std::string folderHash(const std::string& dataFolder)
+{
+    // 64-bit FNV-1a: a stable hash, the same in every build.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : dataFolder) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
 
 std::string socketPath(const std::string& folder, const std::string& dataFolder)
 {
@@ -47,8 +66,7 @@ class NameLock {
 public:
     NameLock(const std::string& folder, const std::string& dataFolder)
     {
-        const std::string path = socketPath(folder, dataFolder);
-        path_ = path.substr(0, path.size() - 7) + ".lock";
+        path_ = folder + "/" + folderHash(dataFolder) + std::string(LOCK_ENDING);
         const auto giveUp = std::chrono::steady_clock::now() + LOCK_PATIENCE;
         while (fd_ < 0) {
             fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -134,15 +152,7 @@ std::string instanceFolder(const char* xdgRuntimeDir, std::string& reason)
 
 std::string instanceSocketName(const std::string& dataFolder)
 {
-    // 64-bit FNV-1a: a stable hash, the same in every build.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : dataFolder) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.socket", static_cast<unsigned long long>(hash));
-    return name;
+    return folderHash(dataFolder) + std::string(SOCKET_ENDING);
 }
 
 long peerUid(int fd)
