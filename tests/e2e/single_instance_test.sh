@@ -6,7 +6,8 @@
 # three launches at once end as one process holding all their files;
 # another folder gets its own Quaverly; a stale socket (SIGKILL) is no
 # obstacle; hostile, cut-off and too long hand-overs add nothing and break
-# nothing; the desktop entry's main action plays the first file when nothing
+# nothing; a Quaverly that closes a launch's connection unanswered (it was
+# ending) leaves the launch to run for the folder itself; the desktop entry's main action plays the first file when nothing
 # plays, its "Add to playlist" action only adds, and the menu's data folder
 # gets a quaverly.db. With a session bus the lists are read back by playing
 # them through the media controls; without one by what the desktop plays.
@@ -203,6 +204,35 @@ if [ "$bus" = bus ]; then
     expect "the list after them" "$dir/b/x1.mp3|$dir/b/x2.mp3|$dir/b/x3.mp3" "$(list_of $third | paste -sd'|')"
 fi
 end $third
+
+echo "--- a Quaverly that closes without answering, as one that is ending"
+# The launch tries again: the name is free then (its socket file left
+# behind), and the launch becomes the Quaverly for the folder.
+rm -f "$socket"
+python3 - "$socket" "$dir/ending-ready" <<'EOF' &
+import socket, sys
+path, ready = sys.argv[1], sys.argv[2]
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(path)
+s.listen(1)
+open(ready, 'w').close()
+conn, _ = s.accept()
+conn.recv(16)
+conn.close()
+s.close()
+EOF
+ending=$!
+until_ok test -e "$dir/ending-ready" || fail "no stand-in for an ending Quaverly"
+start "$dir/b" x2.mp3
+fourth=$last
+wait $ending
+until_ok windows_are 1 || fail "the launch did not become the folder's Quaverly"
+expect "Quaverly processes" 1 "$(instances)"
+kill -0 "$fourth" 2>/dev/null || fail "the launch ended instead of running"
+if [ "$bus" = bus ]; then
+    expect "its list" "$dir/b/x2.mp3" "$(list_of $fourth | paste -sd'|')"
+fi
+end $fourth
 
 echo "--- the desktop entry's actions"
 exec_line() {  # the Exec line of the main entry ("") or of an action

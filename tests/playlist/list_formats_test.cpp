@@ -3,7 +3,9 @@
 // same entries back after a write and a read, however hostile the names.
 #include "playlist/list_file.h"
 #include "playlist/list_format.h"
+#include "support/temp_dir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -110,6 +112,23 @@ TEST(M3uTest, AnM3uThatIsNotUtf8IsLatin1AndAnM3u8StaysUtf8)
     // Valid UTF-8 in an .m3u is UTF-8.
     EXPECT_EQ(paths(read(ListFormat::M3u, "/m/caf\xC3\xA9.mp3", true)),
               (std::vector<std::string>{"/m/caf\xC3\xA9.mp3"}));
+
+    // Loading a file: its name's extension, in any case, decides.
+    TempDir dir;
+    const struct {
+        const char* name;
+        const char* path;
+    } files[] = {
+        {"old.m3u", "/m/caf\xC3\xA9.mp3"},
+        {"OLD.M3U", "/m/caf\xC3\xA9.mp3"},
+        {"new.m3u8", "/m/caf\xE9.mp3"},
+    };
+    for (const auto& file : files) {
+        std::ofstream(dir.file(file.name), std::ios::binary) << "#EXTM3U\n" << bytes;
+        const auto listed = readListFile(dir.file(file.name));
+        ASSERT_TRUE(listed) << file.name;
+        EXPECT_EQ(paths(*listed), (std::vector<std::string>{file.path})) << file.name;
+    }
 }
 
 // The PLS example of the format's description, with keys in other cases,
