@@ -81,6 +81,32 @@ TEST_F(Pause, APausedPlayAllWaitsThenGoesOnWithTheNextTrack)
     });
 }
 
+// A paused player killed from outside: its session is held as a whole, so
+// the track stays paused, and on resume it ends as any end does and the
+// play-all goes on with the next track, which can be paused in turn.
+TEST_F(Pause, APausedPlayerKilledFromOutsideEndsItsTrackOnResume)
+{
+    withMainDialog([&] {
+        addTracks({{"a.mp3", ""}, {"b.mp3", ""}});
+        press(ID_PLAYLIST);
+        ASSERT_EQ(nextStart(), "a.mp3");
+        pauseAndCheck("a.mp3");
+        const std::string pausedLine = status();  // its time included, which stands still
+        const auto player = find("start", "a.mp3");
+        ASSERT_TRUE(player);
+        ASSERT_EQ(::kill(player->pid, SIGKILL), 0);
+        idle(1500);  // longer than the pause between tracks
+        EXPECT_TRUE(transportState().paused);
+        EXPECT_EQ(status(), pausedLine);
+        EXPECT_EQ(started().size(), 1u);
+        ASSERT_TRUE(resumeTrack());
+        EXPECT_EQ(nextStart(), "b.mp3");
+        EXPECT_FALSE(transportState().paused);
+        EXPECT_EQ(statusWithoutTime(), "Playing \"b.mp3\"...");
+        pauseAndCheck("b.mp3");
+    });
+}
+
 TEST_F(Pause, NothingPlayingCannotBePaused)
 {
     withMainDialog([&] {
