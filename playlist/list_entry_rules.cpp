@@ -139,38 +139,38 @@ void cutAtCharacter(std::string& text, size_t limit)
     text.resize(cut);
 }
 
-std::vector<std::string_view> splitLines(std::string_view text)
+namespace {
+
+const char* firstCr(std::string_view text)
 {
-    // Cut at each LF with memchr, then at each CR left in a piece: a CR
-    // before the LF ends that line, and a lone CR ends a line of its own.
-    std::vector<std::string_view> lines;
-    const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
-    auto addPiece = [&lines, hasCr](std::string_view piece, bool endedByLf) {
-        if (!hasCr) {
-            lines.push_back(piece);
-            return;
-        }
-        if (endedByLf && !piece.empty() && piece.back() == '\r')
-            piece.remove_suffix(1);
-        for (const void* cr; (cr = std::memchr(piece.data(), '\r', piece.size())) != nullptr;) {
-            const size_t at = size_t(static_cast<const char*>(cr) - piece.data());
-            lines.push_back(piece.substr(0, at));
-            piece.remove_prefix(at + 1);
-        }
-        if (!piece.empty() || endedByLf)
-            lines.push_back(piece);
-    };
-    while (!text.empty()) {
-        const void* lf = std::memchr(text.data(), '\n', text.size());
-        if (!lf) {
-            addPiece(text, false);
-            break;
-        }
-        const size_t at = size_t(static_cast<const char*>(lf) - text.data());
-        addPiece(text.substr(0, at), true);
-        text.remove_prefix(at + 1);
+    const void* cr = std::memchr(text.data(), '\r', text.size());
+    return cr ? static_cast<const char*>(cr) : text.data() + text.size();
+}
+
+}  // namespace
+
+LineCutter::LineCutter(std::string_view text) : rest_(text), nextCr_(firstCr(text)) {}
+
+bool LineCutter::next(std::string_view& line)
+{
+    if (rest_.empty())
+        return false;
+    const char* begin = rest_.data();
+    const char* end = begin + rest_.size();
+    if (nextCr_ < begin)
+        nextCr_ = firstCr(rest_);
+    // A line ends at the first LF or CR; a CR LF pair ends it once. Looked
+    // for with memchr, as a byte loop costs more than the rest of the read.
+    const void* lf = std::memchr(begin, '\n', size_t(nextCr_ - begin));
+    const char* lineEnd = lf ? static_cast<const char*>(lf) : nextCr_;
+    line = std::string_view(begin, size_t(lineEnd - begin));
+    if (lineEnd == end) {
+        rest_ = {};
+        return true;
     }
-    return lines;
+    const bool crLf = *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n';
+    rest_.remove_prefix(line.size() + (crLf ? 2 : 1));
+    return true;
 }
 
 bool hasUriScheme(std::string_view text)

@@ -49,8 +49,18 @@ std::string latin1ToUtf8(std::string_view bytes);
 // sequence.
 void cutAtCharacter(std::string& text, size_t limit);
 
-// The lines of a text with CR LF, LF or CR line ends.
-std::vector<std::string_view> splitLines(std::string_view text);
+// The lines of a text with CR LF, LF or CR line ends, cut one at a time as
+// they are read (a list is read once, front to back).
+class LineCutter {
+public:
+    explicit LineCutter(std::string_view text);
+    // The next line, without its end; false after the last one.
+    bool next(std::string_view& line);
+
+private:
+    std::string_view rest_;
+    const char* nextCr_;  // the first CR at or after rest_'s start, else its end
+};
 
 // Whether the text starts with a URI scheme followed by "://" or is a
 // "file:" URI.

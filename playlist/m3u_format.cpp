@@ -37,9 +37,8 @@ ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin
     ListedEntries listed;
     int seconds = -1;
     std::string title;
-    const std::vector<std::string_view> lines = splitLines(text);
-    listed.entries.reserve(lines.size() / 2 + 1);  // an extended list: two lines an entry
-    for (std::string_view line : lines) {
+    LineCutter lines(text);
+    for (std::string_view line; lines.next(line);) {
         if (trimBlanks(line).empty())
             continue;
         if (line.front() == '#') {

@@ -29,7 +29,8 @@ std::optional<long> keyNumber(std::string_view key, std::string_view prefix)
 ListedEntries readPls(std::string_view bytes, const ListPlace& place)
 {
     std::map<long, NumberedEntry> numbered;
-    for (std::string_view line : splitLines(withoutByteOrderMark(bytes))) {
+    LineCutter lines(withoutByteOrderMark(bytes));
+    for (std::string_view line; lines.next(line);) {
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;  // [playlist], blank lines, anything else
