@@ -1,38 +1,16 @@
 #include "player/track_facts.h"
 
 #include "player/mpeg_audio_length.h"
-#include "player/one_line.h"
 #include "playlist/readable_file.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
-#include <taglib/fileref.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tag.h>
-#include <taglib/tfilestream.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
-
-// A tag text as one clean line, its ends trimmed.
-std::string oneLine(const TagLib::String& text)
-{
-    const std::string s = withControlsAsSpaces(text.to8Bit(true));
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-void takeTags(const TagLib::Tag* tag, TrackFacts& facts)
-{
-    if (!tag)
-        return;
-    facts.title = oneLine(tag->title());
-    facts.artist = oneLine(tag->artist());
-    facts.album = oneLine(tag->album());
-}
 
 // Whether the file begins with an ID3v2 tag.
 bool startsWithId3v2(const std::string& path)
@@ -69,7 +47,59 @@ bool otherTaggedFormat(const std::string& path)
 
 }  // namespace
 
+TagReader::TagReader(std::string modulePath) : modulePath_(std::move(modulePath)) {}
+
+TagReader& TagReader::program()
+{
+    static TagReader reader([] {
+        const std::string name = "quaverly-tags.so";
+        char self[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            const std::string exe(self, size_t(length));
+            const std::string installed = exe.substr(0, exe.rfind('/') + 1) + QUAVERLY_TAGS_MODULE_FROM_BIN + "/" + name;
+            if (::access(installed.c_str(), R_OK) == 0)
+                return installed;
+        }
+#ifdef QUAVERLY_TAGS_MODULE_BUILD_PATH
+        if (::access(QUAVERLY_TAGS_MODULE_BUILD_PATH, R_OK) == 0)
+            return std::string(QUAVERLY_TAGS_MODULE_BUILD_PATH);
+#endif
+        return name;
+    }());
+    return reader;
+}
+
+bool TagReader::read(const std::string& path, bool mpegAudio, TrackFacts& facts)
+{
+    std::call_once(loaded_, [this] {
+        // Kept for the program's life: TagLib keeps state of its own.
+        void* module = ::dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module)
+            read_ = reinterpret_cast<ReadTagsFunction>(::dlsym(module, READ_TAGS_SYMBOL));
+        if (!read_) {
+            const char* problem = ::dlerror();
+            std::fprintf(stderr, "Quaverly: cannot load the tag reader (%s); tracks show no tags.\n",
+                         problem ? problem : modulePath_.c_str());
+        }
+    });
+    if (!read_)
+        return false;
+    TagTexts tags;
+    if (!read_(path.c_str(), mpegAudio, &tags))
+        return false;
+    facts.title = std::move(tags.title);
+    facts.artist = std::move(tags.artist);
+    facts.album = std::move(tags.album);
+    return true;
+}
+
 std::optional<TrackFacts> readTrackFacts(const std::string& path)
+{
+    return readTrackFactsWith(path, TagReader::program());
+}
+
+std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader& tags)
 {
     // Only a regular file that can be opened: TagLib would wait for ever on
     // a FIFO.
@@ -83,20 +113,7 @@ std::optional<TrackFacts> readTrackFacts(const std::string& path)
         facts.length = audio->duration();
     if (!audio && !startsWithId3v2(path) && !otherTaggedFormat(path))
         return facts;
-    // Tags through TagLib, read-only; its own length estimate is left out
-    // (it guesses from the first frame of a variable-rate file).
-    TagLib::FileStream stream(path.c_str(), true);
-    if (!stream.isOpen())
-        return facts;
-    TagLib::FileRef ref(&stream, false);
-    if (!ref.isNull()) {
-        takeTags(ref.tag(), facts);
-    } else if (audio) {
-        // A name TagLib does not know by its ending, with MPEG audio inside.
-        TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (mpeg.isValid())
-            takeTags(mpeg.tag(), facts);
-    }
+    tags.read(path, audio.has_value(), facts);
     return facts;
 }
 

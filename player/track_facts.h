@@ -4,7 +4,10 @@
 // reader (track_facts_reader.h), never on the main thread.
 #pragma once
 
+#include "player/tag_module.h"
+
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,11 +20,37 @@ struct TrackFacts {
     bool operator==(const TrackFacts&) const = default;
 };
 
+// Tags through the tag module (tag_module.h), loaded at the first read and
+// kept. A module that cannot be loaded leaves every track without tags (its
+// length is still read), said once on standard error.
+class TagReader {
+public:
+    explicit TagReader(std::string modulePath);
+    TagReader(const TagReader&) = delete;
+    TagReader& operator=(const TagReader&) = delete;
+
+    // The program's own: the module installed beside the program
+    // (../lib/quaverly from its folder, as installed), else the one in the
+    // build tree the program was built in.
+    static TagReader& program();
+
+    // Reads the tags of the file at path into facts; false when there is no
+    // module or the file cannot be opened.
+    bool read(const std::string& path, bool mpegAudio, TrackFacts& facts);
+
+private:
+    std::string modulePath_;
+    std::once_flag loaded_;
+    ReadTagsFunction read_ = nullptr;
+};
+
 // Reads the facts of the file at path (its bytes as they stand). Nothing
 // when the file cannot be opened or is not a regular file; a file that holds
 // no tags or no MPEG audio gives empty texts or an unknown length. Never
-// blocks on a FIFO or device.
+// blocks on a FIFO or device. The tags come through the program's reader,
+// or the one given.
 std::optional<TrackFacts> readTrackFacts(const std::string& path);
+std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader& tags);
 
 // The name a track's tags give it: "Artist – Title" (an en dash between
 // spaces), the title alone when there is no artist, empty without a title.

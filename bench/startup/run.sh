@@ -5,6 +5,11 @@
 # Quaverly, interleaved, on one Xvfb server; without a session bus and with
 # a private one (dbus-run-session), which Quaverly and the comparable dialog
 # connect to after their first paint.
+# With QUAVERLY_BENCH_BASE=OTHER_BUILD_DIR, that build's Quaverly runs too
+# (a before-and-after in one run), and the comparable dialog a second time
+# between the two: each Quaverly then starts right after a comparable
+# dialog, as a program that starts right after a Quaverly was measured up to
+# a tenth slower.
 # Usage: bench/startup/run.sh BUILD_DIR [RUNS] [both|nobus|bus]
 build=${1:-build}; runs=${2:-21}; buses=${3:-both}
 if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
@@ -34,5 +39,7 @@ spy=$!
 chmod 700 "$dir"
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
 b=$(cd "$build" && pwd)/bench/startup
-cd "$dir" && "$b/bench_startup_driver" "$runs" \
-    "$b/bench_startup_minimal" "$b/bench_startup_comparable" "$b/bench_startup_quaverly"
+set -- "$b/bench_startup_minimal" "$b/bench_startup_comparable"
+[ -n "${QUAVERLY_BENCH_BASE-}" ] &&
+    set -- "$@" "$(cd "$QUAVERLY_BENCH_BASE" && pwd)/bench/startup/bench_startup_quaverly" "$b/bench_startup_comparable"
+cd "$dir" && "$b/bench_startup_driver" "$runs" "$@" "$b/bench_startup_quaverly"

@@ -1,13 +1,16 @@
 // Reports, once, the moment a program's first dialog is on screen: it prints
-// "shown <CLOCK_REALTIME ns>" on standard output and quits the program.
+// "shown <CLOCK_REALTIME ns>" on standard output and quits the program. With
+// QUAVERLY_BENCH_SMAPS=FILE it also copies /proc/self/smaps to FILE then.
 #pragma once
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -29,6 +32,14 @@ inline void reportWhenShown(const QString& title, std::function<void()> close)
                 w->windowHandle()->isExposed()) {
                 std::printf("shown %lld\n", realtimeNanoseconds());
                 std::fflush(stdout);
+                // The memory map at this moment, for a look at what is
+                // resident and whose it is.
+                if (const char* dump = std::getenv("QUAVERLY_BENCH_SMAPS")) {
+                    QFile in("/proc/self/smaps");
+                    QFile out(QString::fromLocal8Bit(dump));
+                    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                        out.write(in.readAll());
+                }
                 timer->stop();
                 close();
                 return;

@@ -81,15 +81,33 @@ double fontScaleOf(const Window& window)
 }
 
 namespace {
+// The most a font's line (ascent and descent) takes, in multiples of the
+// font's size; real text faces take 1.1 to 1.5.
+constexpr int TALLEST_LINE_PER_SIZE = 4;
+
 // The room a window manager's frame takes around a dialog: a title bar of
 // the style's height, or of the title font's with some space, whichever is
 // taller, and a thin border. Window managers draw their own titles at their
-// own sizes, so this is an estimate on the generous side.
-QSize frameAllowance(const QWidget& window)
+// own sizes, so this is an estimate on the generous side. With `exact`
+// false the title font's line is taken at its largest possible height
+// instead of measured: measuring loads the font (a search through the
+// font configuration's fallbacks, milliseconds at start-up), which only a
+// dialog that comes near the screen's size needs.
+QSize frameAllowance(const QWidget& window, bool exact)
 {
     const int border = 4;
     const int styleTitle = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-    const int fontTitle = QFontMetrics(QApplication::font()).height() * 3 / 2 + 4;
+    const QFont titleFont = QApplication::font();
+    int line = 0;
+    if (exact) {
+        line = QFontMetrics(titleFont).height();
+    } else {
+        const double pixels = titleFont.pixelSize() > 0
+                                  ? titleFont.pixelSize()
+                                  : titleFont.pointSizeF() * window.logicalDpiY() / 72.0;
+        line = int(std::ceil(pixels * TALLEST_LINE_PER_SIZE)) + 1;
+    }
+    const int fontTitle = line * 3 / 2 + 4;
     return QSize(2 * border, std::max(styleTitle, fontTitle) + 2 * border);
 }
 
@@ -101,12 +119,19 @@ double fittingScale(const DialogTemplate& tmpl, const QWidget& window)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return 1.0;
-    const QSize room = screen->availableGeometry().size() - frameAllowance(window);
+    const QSize area = screen->availableGeometry().size();
+    const auto fits = [&](double scale, const QSize& room) {
+        return unitsToPixelsX(scale, tmpl.cx) <= room.width() && unitsToPixelsY(scale, tmpl.cy) <= room.height();
+    };
+    // What fits beside the largest title the font could need fits beside
+    // the one it needs.
+    if (fits(1.0, area - frameAllowance(window, false)))
+        return 1.0;
+    const QSize room = area - frameAllowance(window, true);
     constexpr double SMALLEST = 0.3;
     constexpr double STEP = 0.025;
     double scale = 1.0;
-    while (scale > SMALLEST && (unitsToPixelsX(scale, tmpl.cx) > room.width() ||
-                                unitsToPixelsY(scale, tmpl.cy) > room.height()))
+    while (scale > SMALLEST && !fits(scale, room))
         scale = std::round((scale - STEP) * 1000) / 1000;
     return scale;
 }

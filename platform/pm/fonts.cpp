@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cmath>
 
 namespace pm {
 
@@ -85,13 +84,42 @@ void applyPresentationFont(Window& window, const std::string& fontNameSize)
 
 namespace {
 
+// x^2.4 for x in [0, 1], as x^2 times the fifth root of x^2, the root by
+// Newton's method from above. The maths library's pow would map its tables
+// at the first contrast decision, a quarter of a megabyte of the process's
+// memory at every start, for these 256 values.
+constexpr double power2point4(double x)
+{
+    const double square = x * x;
+    if (square <= 0)
+        return 0;
+    double root = 1;
+    for (int i = 0; i < 200; ++i) {
+        const double fourth = root * root * root * root;
+        const double next = (4 * root + square / fourth) / 5;
+        if (next >= root)
+            break;
+        root = next;
+    }
+    return square * root;
+}
+
+// Each 8-bit sRGB channel value's linear light, as WCAG defines it.
+struct LinearChannels {
+    double value[256];
+    constexpr LinearChannels() : value{}
+    {
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            value[i] = v <= 0.03928 ? v / 12.92 : power2point4((v + 0.055) / 1.055);
+        }
+    }
+};
+constexpr LinearChannels LINEAR;
+
 double relativeLuminance(const QColor& c)
 {
-    auto channel = [](int value) {
-        const double v = value / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    return 0.2126 * LINEAR.value[c.red()] + 0.7152 * LINEAR.value[c.green()] + 0.0722 * LINEAR.value[c.blue()];
 }
 
 // Text that must stay readable: WCAG's level for normal text.

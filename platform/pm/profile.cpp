@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -111,11 +110,13 @@ BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd)
     const std::string path = profilePath();
     if (path.empty())
         return FALSE;
-    std::ostringstream value;
-    value << swp.x << ' ' << swp.y << ' ' << swp.cx << ' ' << swp.cy;
+    // Plain number conversions: a string stream would set up the C++
+    // library's locales at every start, for four numbers.
+    std::string value = std::to_string(swp.x) + ' ' + std::to_string(swp.y) + ' ' + std::to_string(swp.cx) +
+                        ' ' + std::to_string(swp.cy);
     if (auto w = pm::findWindow(hwnd); w && !w->font.empty())
-        value << ' ' << w->font;
-    return writeProfileEntry(path, app, key, value.str()) ? TRUE : FALSE;
+        value += ' ' + w->font;
+    return writeProfileEntry(path, app, key, value) ? TRUE : FALSE;
 }
 
 void pmRemoveAbandonedProfileSaves()

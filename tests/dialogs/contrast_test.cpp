@@ -5,6 +5,7 @@
 // palette, and when the theme changes while a dialog is open.
 #include "dialog_fixture.h"
 
+#include "platform/pm/pm_internal.h"
 #include "playlist/playlist_store.h"
 
 #include <QGroupBox>
@@ -113,6 +114,21 @@ protected:
     }
     QPalette light;
 };
+
+// The program's contrast, from its own table of linear channel values, is
+// the WCAG formula's for every channel value of each primary and of grey.
+TEST(ContrastRatio, AgreesWithTheFormulaForEveryChannelValue)
+{
+    for (int v = 0; v < 256; ++v) {
+        SCOPED_TRACE(v);
+        for (const QColor colour : {QColor(v, 0, 0), QColor(0, v, 0), QColor(0, 0, v), QColor(v, v, v)}) {
+            for (const QColor against : {QColor(Qt::black), QColor(Qt::white)}) {
+                const double expected = contrast(colour, against);
+                EXPECT_NEAR(pm::contrastRatio(colour, against), expected, expected * 1e-13);
+            }
+        }
+    }
+}
 
 TEST_F(ContrastTest, UnderADarkThemeEveryStaticTextIsReadable)
 {

@@ -1,6 +1,8 @@
 // The beep: a real tone where a sound device is, silence just as long where
-// none is, and a killed thread's beep ends at once.
+// none is or where ALSA's library cannot be opened, and a killed thread's
+// beep ends at once.
 #include "dos/dos_test_support.h"
+#include "platform/dos/beep.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,6 +60,19 @@ TEST(Beep, PlaysTheToneOnTheDefaultDevice)
     EXPECT_NEAR(crossings, 100, 3);
     EXPECT_GT(peak, 5000);
     fs::remove_all(dir);
+}
+
+TEST(Beep, WithoutTheSoundLibraryItIsSilentAndJustAsLong)
+{
+    dos::SoundLibrary missing("libasound-not-there.so.2");
+    EXPECT_FALSE(missing.available());
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dos::beepThrough(missing, 500, 100), NO_ERROR);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 80ms);
+    EXPECT_EQ(dos::beepThrough(missing, 20, 100), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(dos::SoundLibrary::system().available()) << "ALSA's own library is found by its name";
 }
 
 TEST(Beep, FrequencyOutsideTheAudibleRangeIsRefused)

@@ -1,8 +1,10 @@
 #!/bin/sh
 # What Quaverly's start-up costs the system, on Xvfb: no image-format
 # plugin is loaded (its window icon is plain pixels; the style's frame image
-# is decoded without plugins), the display is connected to once, and the
-# window still carries its icon in the small sizes.
+# is decoded without plugins), neither ALSA nor TagLib is loaded (the beep
+# and the tag reader load them at their first use), the display is
+# connected to once, and the window still carries its icon in the small
+# sizes.
 quaverly=$1
 for tool in Xvfb xdotool xprop strace; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -40,6 +42,8 @@ wait $app 2>/dev/null; app=
 plugins=$(cat "$dir"/loaded.* 2>/dev/null | grep -o 'file=[^ ]*/imageformats/[^ ]*' | sort -u)
 [ -z "$plugins" ] || fail "image-format plugins loaded: $plugins"
 grep -q 'file=.*libQt6Widgets' "$dir"/loaded.* || fail "the loader's log is not there to look at"
+deferred=$(cat "$dir"/loaded.* 2>/dev/null | grep -oE 'file=[^ ]*(libasound|libtag|quaverly-tags)[^ ]*' | sort -u)
+[ -z "$deferred" ] || fail "loaded at start-up: $deferred"
 connections=$(grep -c "connect(.*X11-unix/X$number\".*= 0" "$dir/calls")
 [ "$connections" -eq 1 ] || { fail "$connections connections to the display"; grep X11 "$dir/calls"; }
 [ $failures -eq 0 ] && echo PASS

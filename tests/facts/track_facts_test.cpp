@@ -7,6 +7,7 @@
 #include "player/mpeg_audio_length.h"
 #include "player/track_facts.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -97,6 +98,33 @@ TEST(TrackFacts, WhatCannotBeReadGivesNothingAndNeverBlocks)
     const std::optional<TrackFacts> facts = readTrackFacts(empty);
     ASSERT_TRUE(facts);
     EXPECT_EQ(*facts, TrackFacts{});
+}
+
+// Tags come through a module loaded at the first read: without it a track
+// still has its length, no tags, and the user is told once.
+TEST(TrackFacts, WithoutTheTagModuleLengthsAreStillRead)
+{
+    TagReader missing(SampleTracks::path("no-such-module.so"));
+    testing::internal::CaptureStderr();
+    for (const char* file : {"id3v2.mp3", "no-ending"}) {
+        SCOPED_TRACE(file);
+        const std::optional<TrackFacts> facts = readTrackFactsWith(SampleTracks::path(file), missing);
+        ASSERT_TRUE(facts);
+        EXPECT_TRUE(facts->length);
+        EXPECT_EQ(tagName(*facts), "");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Quaverly: cannot load the tag reader ("), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // A library that is not the module is no module either.
+    TagReader other("libm.so.6");
+    testing::internal::CaptureStderr();
+    const std::optional<TrackFacts> facts = readTrackFactsWith(SampleTracks::path("id3v2.mp3"), other);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->length);
+    EXPECT_EQ(tagName(*facts), "");
 }
 
 TEST(TrackFacts, TagNameJoinsArtistAndTitleWithAnEnDash)

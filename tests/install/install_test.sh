@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs Quaverly into a temporary prefix and checks what a desktop needs:
-# the program, a desktop entry and AppStream metadata that pass the
+# the program, the tag module where the program looks for it, a desktop entry and AppStream metadata that pass the
 # freedesktop validators and carry German and French names and comments,
 # the icons in the hicolor theme, the manual page;
 # and the installed program's --help, --version and wrong options, which
 # need no display.
 build=$1
+tags_from_bin=$2  # the tag module's folder, relative to the program's
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 command -v desktop-file-validate >/dev/null && command -v appstreamcli >/dev/null ||
@@ -21,6 +22,7 @@ for f in bin/quaverly share/applications/$id.desktop share/metainfo/$id.metainfo
     [ -s "$prefix/$f" ] || fail "$f not installed"
 done
 [ -x "$prefix/bin/quaverly" ] || fail "the program is not executable"
+[ -s "$prefix/bin/$tags_from_bin/quaverly-tags.so" ] || fail "no tag module in bin/$tags_from_bin"
 
 # PNG sizes: the width and height in the image header match the folder.
 for size in 16 22 24 32 48 64 128 256; do

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Instructions (callgrind) from exec to the main dialog on screen, of the
+# comparable bare dialog and of Quaverly, on Xvfb without a session bus: a
+# figure the machine's load does not move. Each program is counted up to the
+# probe's "shown" line (callgrind dumps before its printf); what the threads
+# of the process ran meanwhile is in it, the exit is not.
+# With QUAVERLY_BENCH_BASE=OTHER_BUILD_DIR, that build's Quaverly is counted too.
+# Usage: bench/startup/instructions.sh BUILD_DIR
+build=${1:-build}
+command -v valgrind >/dev/null || { echo "valgrind missing"; exit 1; }
+dir=$(mktemp -d)
+trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb
+export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+xprop -root -spy >/dev/null 2>&1 &
+spy=$!
+chmod 700 "$dir"
+printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+b=$(cd "$build" && pwd)/bench/startup
+set -- "$b/bench_startup_comparable"
+[ -n "${QUAVERLY_BENCH_BASE-}" ] && set -- "$@" "$(cd "$QUAVERLY_BENCH_BASE" && pwd)/bench/startup/bench_startup_quaverly"
+set -- "$@" "$b/bench_startup_quaverly"
+cd "$dir" || exit 1
+for program in "$@"; do
+    rm -f "$dir"/callgrind.*
+    valgrind --tool=callgrind --dump-before=printf --callgrind-out-file="$dir/callgrind.%p" \
+        "$program" >/dev/null 2>"$dir/log"
+    # The process's own first dump ends at the probe's printf (a child it
+    # forks has a file of its own, without such a dump).
+    first=$(ls "$dir"/callgrind.*.1 2>/dev/null | head -1)
+    [ -n "$first" ] || { cat "$dir/log"; exit 1; }
+    count=$(sed -n 's/^summary: //p' "$first")
+    printf '%-28s %12s instructions to the dialog on screen\n' "$(basename "$program")" "$count"
+done

@@ -1,0 +1,55 @@
+// The tag module: TagLib's reading of a file's title, artist and album.
+#include "player/tag_module.h"
+
+#include "player/one_line.h"
+
+#include <taglib/fileref.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+#include <taglib/tfilestream.h>
+
+namespace {
+
+// A tag text as one clean line, its ends trimmed.
+std::string oneLine(const TagLib::String& text)
+{
+    const std::string s = withControlsAsSpaces(text.to8Bit(true));
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+void takeTags(const TagLib::Tag* tag, TagTexts& texts)
+{
+    if (!tag)
+        return;
+    texts.title = oneLine(tag->title());
+    texts.artist = oneLine(tag->artist());
+    texts.album = oneLine(tag->album());
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool quaverly_read_tags(const char* path, bool mpegAudio,
+                                                                          TagTexts* tags)
+{
+    static_assert(std::is_same_v<decltype(&quaverly_read_tags), ReadTagsFunction>);
+    *tags = {};
+    // Read-only; TagLib's own length estimate is left out (it guesses from
+    // the first frame of a variable-rate file).
+    TagLib::FileStream stream(path, true);
+    if (!stream.isOpen())
+        return false;
+    TagLib::FileRef ref(&stream, false);
+    if (!ref.isNull()) {
+        takeTags(ref.tag(), *tags);
+    } else if (mpegAudio) {
+        // A name TagLib does not know by its ending, with MPEG audio inside.
+        TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (mpeg.isValid())
+            takeTags(mpeg.tag(), *tags);
+    }
+    return true;
+}
