@@ -5,16 +5,8 @@
 # Usage: bench/startup/hand_over.sh BUILD_DIR [RUNS]
 build=${1:-build}; runs=${2:-31}
 b=$(cd "$build" && pwd)
-dir=$(mktemp -d)
-trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-chmod 700 "$dir"
-export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
-unset QT_QPA_PLATFORM
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
-printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+start_bench_x
 printf 'x' >"$dir/a.mp3"
 cd "$dir" || exit 1
 "$b/quaverly" 2>/dev/null &

@@ -8,16 +8,9 @@
 # Usage: bench/startup/instructions.sh BUILD_DIR
 build=${1:-build}
 command -v valgrind >/dev/null || { echo "valgrind missing"; exit 1; }
-dir=$(mktemp -d)
-trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
-chmod 700 "$dir"
-printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+start_bench_x
+unset DBUS_SESSION_BUS_ADDRESS
 b=$(cd "$build" && pwd)/bench/startup
 set -- "$b/bench_startup_comparable"
 [ -n "${QUAVERLY_BENCH_BASE-}" ] && set -- "$@" "$(cd "$QUAVERLY_BENCH_BASE" && pwd)/bench/startup/bench_startup_quaverly"

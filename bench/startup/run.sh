@@ -25,19 +25,8 @@ if [ -z "${QUAVERLY_BENCH_OWN_BUS-}" ]; then
     esac
     exit 0
 fi
-dir=$(mktemp -d)
-trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
-unset QT_QPA_PLATFORM
-# A client that stays, as a desktop's window manager and panel do: an X
-# server whose last client leaves resets itself, and the next program to
-# start would wait for that reset.
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
-chmod 700 "$dir"
-printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+start_bench_x
 b=$(cd "$build" && pwd)/bench/startup
 set -- "$b/bench_startup_minimal" "$b/bench_startup_comparable"
 [ -n "${QUAVERLY_BENCH_BASE-}" ] &&

@@ -11,16 +11,9 @@
 # Usage: bench/startup/x_traffic.sh BUILD_DIR
 build=${1:-build}
 command -v xtrace >/dev/null || { echo "xtrace missing"; exit 1; }
-dir=$(mktemp -d)
-trap 'kill $spy $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir"
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
-chmod 700 "$dir"
-printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
+start_bench_x
+unset DBUS_SESSION_BUS_ADDRESS
 # xtrace's own display: the first number with neither a socket nor a lock.
 fake=200
 while [ -e "/tmp/.X11-unix/X$fake" ] || [ -e "/tmp/.X$fake-lock" ]; do fake=$((fake + 1)); done
