@@ -1,11 +1,11 @@
 #include "player/track_facts.h"
 
+#include "platform/program_file.h"
 #include "player/mpeg_audio_length.h"
 #include "playlist/readable_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -51,22 +51,15 @@ TagReader::TagReader(std::string modulePath) : modulePath_(std::move(modulePath)
 
 TagReader& TagReader::program()
 {
-    static TagReader reader([] {
-        const std::string name = "quaverly-tags.so";
-        char self[PATH_MAX];
-        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length > 0) {
-            const std::string exe(self, size_t(length));
-            const std::string installed = exe.substr(0, exe.rfind('/') + 1) + QUAVERLY_TAGS_MODULE_FROM_BIN + "/" + name;
-            if (::access(installed.c_str(), R_OK) == 0)
-                return installed;
-        }
+    // Installed in the program's own folder under the library folder, or
+    // where the build put it; never looked for elsewhere.
 #ifdef QUAVERLY_TAGS_MODULE_BUILD_PATH
-        if (::access(QUAVERLY_TAGS_MODULE_BUILD_PATH, R_OK) == 0)
-            return std::string(QUAVERLY_TAGS_MODULE_BUILD_PATH);
+    const char* buildPath = QUAVERLY_TAGS_MODULE_BUILD_PATH;
+#else
+    const char* buildPath = nullptr;
 #endif
-        return name;
-    }());
+    static TagReader reader(
+        findProgramFile(std::string(QUAVERLY_TAGS_MODULE_FROM_BIN) + "/quaverly-tags.so", buildPath, R_OK));
     return reader;
 }
 
@@ -74,13 +67,13 @@ bool TagReader::read(const std::string& path, bool mpegAudio, TrackFacts& facts)
 {
     std::call_once(loaded_, [this] {
         // Kept for the program's life: TagLib keeps state of its own.
-        void* module = ::dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* module = modulePath_.empty() ? nullptr : ::dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module)
             read_ = reinterpret_cast<ReadTagsFunction>(::dlsym(module, READ_TAGS_SYMBOL));
         if (!read_) {
             const char* problem = ::dlerror();
             std::fprintf(stderr, "Quaverly: cannot load the tag reader (%s); tracks show no tags.\n",
-                         problem ? problem : modulePath_.c_str());
+                         modulePath_.empty() ? "quaverly-tags.so not found" : problem ? problem : modulePath_.c_str());
         }
     });
     if (!read_)

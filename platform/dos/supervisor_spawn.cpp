@@ -1,7 +1,8 @@
 #include "platform/dos/supervisor_spawn.h"
 
+#include "platform/program_file.h"
+
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,26 +15,14 @@ namespace dos {
 
 namespace {
 
-bool isExecutable(const std::string& path)
-{
-    return !path.empty() && access(path.c_str(), X_OK) == 0;
-}
-
 std::string findSupervisor()
 {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside(self, size_t(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + supervisor::PROGRAM_NAME;
-        if (isExecutable(beside))
-            return beside;
-    }
 #ifdef QUAVERLY_SUPERVISOR_BUILD_PATH
-    if (isExecutable(QUAVERLY_SUPERVISOR_BUILD_PATH))
-        return QUAVERLY_SUPERVISOR_BUILD_PATH;
+    const char* buildPath = QUAVERLY_SUPERVISOR_BUILD_PATH;
+#else
+    const char* buildPath = nullptr;
 #endif
-    return {};
+    return findProgramFile(supervisor::PROGRAM_NAME, buildPath, X_OK);
 }
 
 void closeAll(std::initializer_list<int> fds)

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 namespace pm {
 
 namespace {
