@@ -1,11 +1,12 @@
 #include "playlist/folder_files.h"
 
+#include "playlist/readable_file.h"
+
 #include <QFile>
 #include <QMimeDatabase>
 
 #include <algorithm>
 #include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,14 +35,9 @@ bool isAudioType(const QMimeType& type)
 // decide the type.
 bool isAudioFile(const QMimeDatabase& types, const std::string& path, const std::string& name)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openReadableFile(path);
     if (fd < 0)
         return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -4,13 +4,12 @@
 #include "playlist/m3u_format.h"
 #include "playlist/playlist_file_format.h"
 #include "playlist/pls_format.h"
+#include "playlist/readable_file.h"
 #include "playlist/xspf_format.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,23 +27,6 @@ struct Descriptor {
             ::close(fd);
     }
 };
-
-// Opens the list without blocking (a FIFO with no writer would hang Load
-// list for good) and keeps it only when it is a regular file: a FIFO, a
-// device or a folder is a list that cannot be opened. Gives the file's size.
-int openRegularFile(const std::string& path, size_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = size_t(info.st_size);
-    return fd;
-}
 
 // Appends up to `limit` more bytes of the file, straight into the text and
 // into the room reserved for it; false on a read error. `atEnd` is set when
@@ -84,8 +66,11 @@ ListedEntries listFromBytes(ListFormat format, std::string_view bytes, const Lis
 
 std::optional<ListedEntries> readListFile(const std::string& path)
 {
+    // Opened without blocking (a FIFO with no writer would hang Load list
+    // for good), and only a regular file: a FIFO, a device or a folder is a
+    // list that cannot be opened.
     size_t size = 0;
-    Descriptor file{openRegularFile(path, size)};
+    Descriptor file{openReadableFile(path, &size)};
     if (file.fd < 0)
         return std::nullopt;
     std::string bytes;
