@@ -2,6 +2,7 @@
 // Quaverly says so in one line instead. A Wayland compositor is used
 // natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
+#include "platform/pm/font_configuration.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
@@ -201,6 +202,9 @@ bool pmInitPlatform(int& argc, char** argv)
     // only repaint while a track plays is the status line once a second, so
     // plain requests serve it better. The user's own choice stands.
     ::setenv("QT_XCB_NO_MITSHM", "1", 0);
+    // Reading the font configuration needs no display: it runs while the
+    // toolkit loads its display plugin and connects.
+    pm::startReadingFontConfiguration();
     const QtMessageHandler previousHandler = qInstallMessageHandler(whileConnecting);
     static QApplication* app = new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -213,5 +217,6 @@ bool pmInitPlatform(int& argc, char** argv)
     pm::loadTranslations();
     pm::installAccessibility();
     routeTerminationSignals();
+    pm::awaitFontConfiguration();
     return true;
 }

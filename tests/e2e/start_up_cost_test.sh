@@ -3,8 +3,9 @@
 # plugin is loaded (its window icon is plain pixels; the style's frame image
 # is decoded without plugins), neither ALSA nor TagLib is loaded (the beep
 # and the tag reader load them at their first use), the display is
-# connected to once, and the window still carries its icon in the small
-# sizes.
+# connected to once, the font configuration is read once and not on the
+# main thread (it is read while the toolkit connects), and the window still
+# carries its icon in the small sizes.
 quaverly=$1
 for tool in Xvfb xdotool xprop strace; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -25,8 +26,8 @@ xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
 
-(cd "$dir" && LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/loaded" exec strace -f -qq -o "$dir/calls" \
-    -e trace=connect "$quaverly") 2>/dev/null &
+(cd "$dir" && LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/loaded" exec strace -ff -qq -o "$dir/calls" \
+    -e trace=execve,connect,openat "$quaverly") 2>/dev/null &
 app=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quaverly v0\.5$' | head -1)
 [ -n "$main" ] || fail "no main dialog"
@@ -44,7 +45,13 @@ plugins=$(cat "$dir"/loaded.* 2>/dev/null | grep -o 'file=[^ ]*/imageformats/[^ 
 grep -q 'file=.*libQt6Widgets' "$dir"/loaded.* || fail "the loader's log is not there to look at"
 deferred=$(cat "$dir"/loaded.* 2>/dev/null | grep -oE 'file=[^ ]*(libasound|libtag|quaverly-tags)[^ ]*' | sort -u)
 [ -z "$deferred" ] || fail "loaded at start-up: $deferred"
-connections=$(grep -c "connect(.*X11-unix/X$number\".*= 0" "$dir/calls")
-[ "$connections" -eq 1 ] || { fail "$connections connections to the display"; grep X11 "$dir/calls"; }
+# strace -ff logs each thread in a file of its own, calls.ID; the main
+# thread's ID is the process's.
+connections=$(cat "$dir"/calls.* | grep -c "connect(.*X11-unix/X$number\".*= 0")
+[ "$connections" -eq 1 ] || { fail "$connections connections to the display"; grep -h X11 "$dir"/calls.*; }
+readers=$(grep -l 'openat(.*/fonts\.conf", ' "$dir"/calls.*)
+[ "$(echo "$readers" | grep -c .)" -eq 1 ] || fail "the font configuration was read by: '$readers'"
+[ -n "$readers" ] && [ "$readers" != "$dir/calls.$child" ] ||
+    fail "the font configuration was read on the main thread"
 [ $failures -eq 0 ] && echo PASS
 exit $((failures > 0))
