@@ -2,7 +2,7 @@
 // Quaverly says so in one line instead. A Wayland compositor is used
 // natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
-#include "platform/pm/font_configuration.h"
+#include "platform/pm/start_up_tasks.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
@@ -44,8 +44,11 @@ bool isSet(const char* name)
 // Chooses the platform plugins to try, in order; returns why no display
 // can be used, or nullptr when the toolkit may try. No display is opened
 // here: the toolkit's own connection is the test (see pmInitPlatform).
-const char* choosePlatform()
+// Chooses the toolkit's platform; `desktop` tells whether it is a desktop's
+// display (Wayland or X11) rather than one for tests or remote use.
+const char* choosePlatform(bool& desktop)
 {
+    desktop = false;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (startsWith(platform, "offscreen") || startsWith(platform, "minimal") ||
         startsWith(platform, "vnc"))
@@ -62,6 +65,7 @@ const char* choosePlatform()
                         : wayland                          ? "wayland"
                                                            : "xcb";
     ::setenv("QT_QPA_PLATFORM", order, 1);
+    desktop = true;
     return nullptr;
 }
 
@@ -190,7 +194,8 @@ bool pmInitPlatform(int& argc, char** argv)
 {
     if (QApplication::instance())
         return true;
-    if (const char* problem = choosePlatform()) {
+    bool desktop = false;
+    if (const char* problem = choosePlatform(desktop)) {
         std::fprintf(stderr, "Quaverly: %s.\n", problem);
         return false;
     }
@@ -208,6 +213,11 @@ bool pmInitPlatform(int& argc, char** argv)
     const QtMessageHandler previousHandler = qInstallMessageHandler(whileConnecting);
     static QApplication* app = new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
+    // A desktop platform's accessibility bridge needs the session bus at the
+    // first window (the platforms for tests have no bridge, and media
+    // controls connect after the first paint).
+    if (desktop)
+        pm::startConnectingSessionBus();
     QApplication::setApplicationName("Quaverly");
     QApplication::setApplicationVersion(QStringLiteral(QUAVERLY_VERSION));
     QApplication::setWindowIcon(quaverlyIcon());

@@ -1,0 +1,25 @@
+// Start-up steps that need no window, each on a thread of its own, so the
+// main thread goes on meanwhile: the font configuration is read while the
+// toolkit loads its display plugin and connects, and the session bus is
+// connected to while the first window is laid out.
+#pragma once
+
+namespace pm {
+
+// Before the toolkit starts: reads the font configuration (fontconfig's
+// files and caches, the largest single step before a window can be laid
+// out). Once read it is the process's current configuration, which the
+// toolkit takes when it first needs a font instead of reading it again.
+void startReadingFontConfiguration();
+
+// Before the first window needs a font: waits until the reading is done.
+void awaitFontConfiguration();
+
+// Once the application object exists, on a desktop's display: connects the
+// process's session bus connection. The toolkit's accessibility bridge asks
+// for it at the first window and would wait for the connection there (and
+// for a bus to be launched, or that to fail, where none is announced); it
+// now finds it made, or waits only for the rest.
+void startConnectingSessionBus();
+
+}  // namespace pm
