@@ -4,6 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
 #include <thread>
 
 namespace pm {
@@ -14,6 +15,18 @@ namespace {
 struct Task {
     std::thread thread;
     ~Task() { await(); }
+    // Where no thread can be had the step is left to the toolkit, which
+    // takes it on the main thread when it first needs it, as it would anyway.
+    template <typename Step>
+    void start(Step step)
+    {
+        if (thread.joinable())
+            return;
+        try {
+            thread = std::thread(step);
+        } catch (const std::system_error&) {
+        }
+    }
     void await()
     {
         if (thread.joinable())
@@ -37,13 +50,10 @@ Task& sessionBus()
 
 void startReadingFontConfiguration()
 {
-    Task& task = fontConfiguration();
-    if (task.thread.joinable())
-        return;
     // FcInit makes the configuration current once: a second caller that
     // comes while it is read builds its own and drops it, so a toolkit that
     // needs a font early still works, only without the gain.
-    task.thread = std::thread([] { FcInit(); });
+    fontConfiguration().start([] { FcInit(); });
 }
 
 void awaitFontConfiguration()
@@ -53,14 +63,11 @@ void awaitFontConfiguration()
 
 void startConnectingSessionBus()
 {
-    Task& task = sessionBus();
-    if (task.thread.joinable())
-        return;
     // The connection is made once per process and shared: whoever asks
     // while it is being made waits for it (so the main thread's first window
     // does, and the thread has ended before the program can), and a failed
     // one is kept as failed, not tried again.
-    task.thread = std::thread([] { QDBusConnection::sessionBus(); });
+    sessionBus().start([] { QDBusConnection::sessionBus(); });
 }
 
 }  // namespace pm
