@@ -2,8 +2,8 @@
 // Quaverly says so in one line instead. A Wayland compositor is used
 // natively when there is one; X11 otherwise.
 #include "platform/pm/accessibility.h"
-#include "platform/pm/start_up_tasks.h"
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/start_up_tasks.h"
 #include "platform/pmwin.h"
 #include "resources/app_icon.h"
 #include "resources/app_identity.h"
@@ -44,8 +44,8 @@ bool isSet(const char* name)
 // Chooses the platform plugins to try, in order; returns why no display
 // can be used, or nullptr when the toolkit may try. No display is opened
 // here: the toolkit's own connection is the test (see pmInitPlatform).
-// Chooses the toolkit's platform; `desktop` tells whether it is a desktop's
-// display (Wayland or X11) rather than one for tests or remote use.
+// `desktop` tells whether the choice is a desktop's display (Wayland or
+// X11) rather than a platform for tests or remote use.
 const char* choosePlatform(bool& desktop)
 {
     desktop = false;
