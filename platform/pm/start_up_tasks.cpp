@@ -4,6 +4,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <system_error>
 #include <thread>
 
@@ -46,10 +50,33 @@ Task& sessionBus()
     return task;
 }
 
+// Reading the font configuration reads the environment and the locale,
+// and the toolkit changes both while it starts: it sets the locale from the
+// environment, and its display plugins take a launcher's startup notice out
+// of the environment (DESKTOP_STARTUP_ID on X11; XDG_ACTIVATION_TOKEN and
+// WAYLAND_SOCKET on Wayland). Another thread must not read either while it
+// changes. So the locale is set here first, as the toolkit sets it (its own
+// call then puts the same values back), and the reading runs beside the
+// toolkit only when no startup notice is in the environment and the locale's
+// character set is UTF-8 (with any other the toolkit may change it again).
+bool toolkitStartLeavesLocaleAndEnvironment()
+{
+    for (const char* notice : {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "WAYLAND_SOCKET"})
+        if (std::getenv(notice))
+            return false;
+    if (!std::setlocale(LC_ALL, ""))
+        return false;
+    const char* characterSet = nl_langinfo(CODESET);
+    return std::strcmp(characterSet, "UTF-8") == 0 || std::strcmp(characterSet, "utf8") == 0;
+}
+
 }  // namespace
 
 void startReadingFontConfiguration()
 {
+    // Otherwise the toolkit reads it on the main thread at its first font.
+    if (!toolkitStartLeavesLocaleAndEnvironment())
+        return;
     // FcInit makes the configuration current once: a second caller that
     // comes while it is read builds its own and drops it, so a toolkit that
     // needs a font early still works, only without the gain.

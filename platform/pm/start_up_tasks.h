@@ -10,6 +10,8 @@ namespace pm {
 // files and caches, the largest single step before a window can be laid
 // out). Once read it is the process's current configuration, which the
 // toolkit takes when it first needs a font instead of reading it again.
+// Where the toolkit's start would change the environment or the locale
+// while it is read, it is not started: the toolkit reads it as before.
 void startReadingFontConfiguration();
 
 // Before the first window needs a font: waits until the reading is done.

@@ -4,8 +4,9 @@
 # is decoded without plugins), neither ALSA nor TagLib is loaded (the beep
 # and the tag reader load them at their first use), the display is
 # connected to once, the font configuration is read once and not on the
-# main thread (it is read while the toolkit connects), and the window still
-# carries its icon in the small sizes.
+# main thread (it is read while the toolkit connects), unless a launcher's
+# startup notice is in the environment, which the toolkit changes while it
+# starts, and the window still carries its icon in the small sizes.
 quaverly=$1
 for tool in Xvfb xdotool xprop strace; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -26,19 +27,32 @@ xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
 
-(cd "$dir" && LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/loaded" exec strace -ff -qq -o "$dir/calls" \
-    -e trace=execve,connect,openat "$quaverly") 2>/dev/null &
-app=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quaverly v0\.5$' | head -1)
-[ -n "$main" ] || fail "no main dialog"
+# Runs Quaverly under strace (each thread's calls in calls.ID) and the
+# loader's log until its main dialog shows, then ends it. Sets $main (the
+# window) and $child (the process, whose main thread has its ID).
+traced_run() {
+    rm -f "$dir"/calls.* "$dir"/loaded.*
+    (cd "$dir" && LD_DEBUG=files LD_DEBUG_OUTPUT="$dir/loaded" exec strace -ff -qq -o "$dir/calls" \
+        -e trace=execve,connect,openat "$quaverly") 2>/dev/null &
+    app=$!
+    main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quaverly v0\.5$' | head -1)
+    [ -n "$main" ] || fail "no main dialog"
+    # Quaverly is strace's child: it is ended, and strace ends with it.
+    child=$(cat /proc/$app/task/*/children 2>/dev/null | tr ' ' '\n' | head -1)
+}
+end_traced_run() {
+    [ -n "$child" ] && kill "$child"
+    wait $app 2>/dev/null; app=
+}
+# The threads that read the font configuration (fontconfig's fonts.conf).
+font_configuration_readers() { grep -l 'openat(.*/fonts\.conf", ' "$dir"/calls.*; }
+
+traced_run
 # The icon: width, height, pixels for each size; the sizes 16, 32, 48, 64.
 sizes=$(xprop -id "$main" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | awk -F, '
     { i = 1; while (i <= NF) { w = $i; h = $(i + 1); printf "%sx%s ", w, h; i += 2 + w * h } }')
 [ "$sizes" = "16x16 32x32 48x48 64x64 " ] || fail "window icon sizes: '$sizes'"
-# Quaverly is strace's child: it is ended, and strace ends with it.
-child=$(cat /proc/$app/task/*/children 2>/dev/null | tr ' ' '\n' | head -1)
-[ -n "$child" ] && kill "$child"
-wait $app 2>/dev/null; app=
+end_traced_run
 
 plugins=$(cat "$dir"/loaded.* 2>/dev/null | grep -o 'file=[^ ]*/imageformats/[^ ]*' | sort -u)
 [ -z "$plugins" ] || fail "image-format plugins loaded: $plugins"
@@ -49,9 +63,20 @@ deferred=$(cat "$dir"/loaded.* 2>/dev/null | grep -oE 'file=[^ ]*(libasound|libt
 # thread's ID is the process's.
 connections=$(cat "$dir"/calls.* | grep -c "connect(.*X11-unix/X$number\".*= 0")
 [ "$connections" -eq 1 ] || { fail "$connections connections to the display"; grep -h X11 "$dir"/calls.*; }
-readers=$(grep -l 'openat(.*/fonts\.conf", ' "$dir"/calls.*)
+readers=$(font_configuration_readers)
 [ "$(echo "$readers" | grep -c .)" -eq 1 ] || fail "the font configuration was read by: '$readers'"
 [ -n "$readers" ] && [ "$readers" != "$dir/calls.$child" ] ||
     fail "the font configuration was read on the main thread"
+
+# A launcher's startup notice in the environment, which the toolkit takes
+# out of it while it starts: nothing reads the configuration meanwhile, the
+# main thread reads it once the toolkit has started.
+export DESKTOP_STARTUP_ID=launcher_TIME0
+traced_run
+end_traced_run
+unset DESKTOP_STARTUP_ID
+readers=$(font_configuration_readers)
+[ "$readers" = "$dir/calls.$child" ] ||
+    fail "with a startup notice the font configuration was read by '$readers', not the main thread"
 [ $failures -eq 0 ] && echo PASS
 exit $((failures > 0))
