@@ -1,6 +1,7 @@
 #include "shell/mpris_service.h"
 
 #include "player/transport.h"
+#include "platform/session_bus.h"
 #include "playlist/playlist_store.h"
 #include "resources/app_identity.h"
 #include "shell/main_dialog.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -141,22 +141,10 @@ void announce()
     QDBusConnection::sessionBus().send(signal);
 }
 
-// Whether a session bus is announced: its address in the environment, or
-// the per-user bus socket in the runtime directory. Without either nothing
-// is tried (no connection thread, no bus launched on our behalf).
-bool sessionBusAnnounced()
-{
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty())
-        return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 &&
-           S_ISSOCK(info.st_mode);
-}
-
 // Main thread, after the first paint. Without a session bus, or when the
 // object cannot be registered, Quaverly goes on without media controls.
+// Where no bus is announced nothing is tried (no connection thread, no bus
+// launched on our behalf).
 void connectMediaControl()
 {
     if (!sessionBusAnnounced())

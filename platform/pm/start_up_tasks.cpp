@@ -1,5 +1,7 @@
 #include "platform/pm/start_up_tasks.h"
 
+#include "platform/session_bus.h"
+
 #include <QDBusConnection>
 
 #include <fontconfig/fontconfig.h>
@@ -90,6 +92,13 @@ void awaitFontConfiguration()
 
 void startConnectingSessionBus()
 {
+    // Only a bus reached without launching one: libdbus forks to launch a
+    // bus, and a fork while the main thread works (holding locks of its
+    // allocator or others) can leave the child stuck before it executes the
+    // launcher. The toolkit's bridge then makes that attempt on the main
+    // thread, with the process's other threads waiting, as before.
+    if (!sessionBusConnectsWithoutLaunching())
+        return;
     // The connection is made once per process and shared: whoever asks
     // while it is being made waits for it (so the main thread's first window
     // does, and the thread has ended before the program can), and a failed

@@ -18,10 +18,10 @@ void startReadingFontConfiguration();
 void awaitFontConfiguration();
 
 // Once the application object exists, on a desktop's display: connects the
-// process's session bus connection. The toolkit's accessibility bridge asks
-// for it at the first window and would wait for the connection there (and
-// for a bus to be launched, or that to fail, where none is announced); it
-// now finds it made, or waits only for the rest.
+// process's session bus connection, where a bus is announced that needs no
+// launching. The toolkit's accessibility bridge asks for it at the first
+// window and would wait for the connection there; it now finds it made, or
+// waits only for the rest.
 void startConnectingSessionBus();
 
 }  // namespace pm
