@@ -6,10 +6,8 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or x
 
 dir=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$dir/display")
+. "${0%/*}/../support/xvfb.sh"
+start_xvfb
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$dir"
 

@@ -17,6 +17,7 @@ done
 dir=$(mktemp -d)
 xvfb="" wm="" app=""
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+. "${0%/*}/../support/xvfb.sh"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 sed 's|<bottom>0</bottom>|<bottom>40</bottom>|' /etc/xdg/openbox/rc.xml >"$dir/rc.xml"
@@ -27,10 +28,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 for screen in 1366x768 1024x768; do
     width=${screen%x*} height=${screen#*x}
     rm -f "$dir/display"
-    Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-    xvfb=$!
-    for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-    export DISPLAY=:$(cat "$dir/display")
+    start_xvfb ${screen}x24
     openbox --sm-disable --config-file "$dir/rc.xml" >/dev/null 2>&1 &
     wm=$!
     bottom=$((height - 40))

@@ -10,10 +10,8 @@ dir=$(mktemp -d)
 app=; other=
 trap 'kill $app $other $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/script_checks.sh"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-until_ok test -s "$dir/display"
-export DISPLAY=:$(cat "$dir/display")
+. "${0%/*}/../support/xvfb.sh"
+start_xvfb
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$dir/run"
 export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" HOME="$dir"

@@ -21,10 +21,8 @@ cleanup() { kill $app $xvfb $spy 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-until_ok test -s "$dir/display" || { echo "FAIL: no Xvfb"; exit 1; }
-export DISPLAY=:$(cat "$dir/display")
+. "${0%/*}/../support/xvfb.sh"
+start_xvfb
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON

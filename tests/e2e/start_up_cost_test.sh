@@ -16,11 +16,10 @@ app=
 trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+. "${0%/*}/../support/xvfb.sh"
+start_xvfb
 number=$(cat "$dir/display")
-export DISPLAY=:$number XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run"
+export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run"
 mkdir -m 700 "$dir/run"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 xprop -root -spy >/dev/null 2>&1 &

@@ -17,10 +17,8 @@ done
 dir=$(mktemp -d)
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$dir/display")
+. "${0%/*}/../support/xvfb.sh"
+start_xvfb 1366x768x24
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
