@@ -1,15 +1,8 @@
 # Sourced by the start-up benchmarks.
 #
-# start_xvfb [SCREEN]: starts an Xvfb server of its own with its display
-# number written into "$dir/display", waits until it answers, and exports
-# DISPLAY. Sets $xvfb to the server's pid for the caller's trap.
-# (SCREEN defaults to 1024x768x24; needs $dir.)
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>/dev/null &
-    xvfb=$!
-    for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
-    export DISPLAY=:$(cat "$dir/display")
-}
+# start_xvfb [SCREEN]: the desktop tests' own (an Xvfb server with its
+# display number in "$dir/display", DISPLAY exported, $xvfb its pid).
+. "$(dirname "$0")/../../tests/support/xvfb.sh"
 
 # start_bench_x: what the start-up benchmarks run Quaverly in: a private
 # folder $dir (removed at exit, with the server, its client and any $app),
