@@ -13,6 +13,7 @@
 #include "playlist/playlist.h"
 #include "resources/texts.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -305,6 +306,34 @@ bool resumeTrack()
             s.time.resume(PlayClock::now());
     });
     return true;
+}
+
+// Only a driven player can be moved, and no driver runs a player yet: a
+// plain player command is started and left to play its track.
+bool seekTrackTo(PlayClock::duration)
+{
+    return false;
+}
+
+bool seekTrackBy(PlayClock::duration)
+{
+    return false;
+}
+
+void setPlayerVolume(double volume)
+{
+    volume = std::clamp(volume, 0.0, 1.0);
+    changeTransport([volume](TransportState& s) { s.volume = volume; });
+}
+
+void setLoopMode(LoopMode mode)
+{
+    changeTransport([mode](TransportState& s) { s.loop = mode; });
+}
+
+void setShuffle(bool on)
+{
+    changeTransport([on](TransportState& s) { s.shuffle = on; });
 }
 
 MRESULT onTrackStarted(int index)

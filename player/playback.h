@@ -41,6 +41,20 @@ bool pauseTrack();
 // Lets the held player go on; false when nothing was paused.
 bool resumeTrack();
 
+// Moves the driven player to a position of its track (clamped at 0), or
+// by an offset from where it is; false when no driven player runs. The
+// record counts the seek once the player confirms it.
+bool seekTrackTo(PlayClock::duration position);
+bool seekTrackBy(PlayClock::duration offset);
+
+// The volume of every driven track from now on, the playing one included:
+// linear amplitude in [0, 1], clamped.
+void setPlayerVolume(double volume);
+
+// The play modes the next play-all and a running one follow.
+void setLoopMode(LoopMode mode);
+void setShuffle(bool on);
+
 // Ends whatever plays: the play-all worker where it stands, a single play's
 // watcher, and the current session. The record goes back to idle.
 void endAllPlaying();

@@ -23,6 +23,11 @@ enum class PlayMode {
     Stopping,  // Stop is ending the worker and its player
 };
 
+// How a play-all goes on when a track or the list is done: on to the next
+// entry and, after the last, to its end (None); the same entry again
+// (Track); the top of the list again after the last (Playlist).
+enum class LoopMode { None, Track, Playlist };
+
 // The track whose playing text was shown last, as it was when it started.
 struct NowPlaying {
     int index = -1;  // its entry's position then; -1: no track
@@ -79,6 +84,19 @@ struct TransportState {
     // The last track ended with a failure of its player; shown until the
     // next track is announced or the next play begins.
     std::optional<PlayerFailure> failure;
+    // The current track's player is run by a driver that talks to it: it
+    // can seek, set its volume and report its position. False for a plain
+    // player command and while no player runs.
+    bool driven = false;
+    // Counts the seeks the player has confirmed, so a view can tell each
+    // one (the media controls' Seeked signal).
+    std::uint64_t seekCount = 0;
+    // The loudness every driven track starts at and is set to: linear
+    // amplitude, 0 silent to 1 as the file is. Kept across tracks.
+    double volume = 1.0;
+    // The play modes of a play-all.
+    LoopMode loop = LoopMode::None;
+    bool shuffle = false;
     bool operator==(const TransportState&) const = default;
 
     bool playerRuns() const { return session != 0; }
@@ -87,6 +105,8 @@ struct TransportState {
     bool canSkip() const { return mode == PlayMode::PlayAll; }
     // A pause can take effect only on a player that runs.
     bool canPause() const { return canStop() && playerRuns(); }
+    // Seeking needs a driven player that runs.
+    bool canSeek() const { return canPause() && driven; }
 };
 
 // The status line for a state at the moment now: the idle text, a failed
