@@ -5,9 +5,9 @@
 # track it is given, and the list read back by playing it through the media
 # controls:
 #   hand_over_limits_test.sh QUAVERLY
-# A launch that gives up before or after its commit (stopped, killed, or
-# timed out against a stopped Quaverly) never has its files added, and its
-# retry adds them once; a sender of garbage adds nothing. 1,100 connections
+# A launch that gives up before or after its commit (stopped, killed, too
+# late, or timed out against a stopped Quaverly) never has its files added,
+# and its retry adds them once; a sender of garbage adds nothing. 1,100 connections
 # held at the usual limit of 1,024 descriptors, or connections held until
 # Quaverly has no descriptor left: Quaverly does not spin, lives, plays, and
 # takes a normal launch after the flood. 400 unfinished 4 MiB messages:
@@ -109,7 +109,7 @@ def hold_until_ended(report):
     with open(report + '.tmp', 'w') as f: f.write(report_text)
     os.rename(report + '.tmp', report)
     signal.pause()
-if command in ('before-commit', 'killed', 'after-commit', 'garbage'):
+if command in ('before-commit', 'killed', 'stalled', 'after-commit', 'garbage'):
     # A launch of files that gives up at a step of its own, or speaks garbage.
     folder, track = sys.argv[3].encode(), sys.argv[4].encode()
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -123,6 +123,14 @@ if command in ('before-commit', 'killed', 'after-commit', 'garbage'):
     if command == 'garbage':
         s.sendall(b'NONSENSE\n')
         print(line(s))
+    if command == 'stalled':
+        # Stopped past the sender's 5 s after READY, then the commit.
+        time.sleep(5.5)
+        try:
+            s.sendall(b'COMMIT\n')
+            print(line(s))
+        except (BrokenPipeError, ConnectionResetError):
+            print('(closed)')
     if command == 'after-commit':
         # Quaverly stops right after its READY; the commit goes out, no
         # answer comes in time, and the sender gives up as a launch does.
@@ -201,6 +209,7 @@ idle_descriptors=$(descriptors)
 echo "--- launches that give up are never added; a retry adds once"
 expect "a sender that gives up after READY" "READY" "$(sender before-commit "$music" "$music/g1.mp3")"
 expect "a sender killed after READY" "READY" "$(sender killed "$music" "$music/g1.mp3" 2>/dev/null)"
+expect "a sender that commits too late" "READY|(closed)" "$(sender stalled "$music" "$music/g1.mp3" | paste -sd'|')"
 expect "a sender that gives up after its commit" "READY|queued: (nothing)" \
     "$(sender after-commit "$music" "$music/g1.mp3" "$app" | paste -sd'|')"
 expect "garbage instead of a commit" "READY|REFUSED not a commit" "$(sender garbage "$music" "$music/g1.mp3" | paste -sd'|')"
