@@ -50,8 +50,9 @@ std::optional<HandOver> decodeHandOver(const std::string& bytes, std::string& re
 
 // The receiver's answers, each one line. A whole message that it would take
 // is answered "READY"; the files are taken only when the sender, still
-// waiting, then sends HAND_OVER_COMMIT, and that is answered "ADDED". So a
-// sender that gave up before the commit, or that could not read "ADDED",
+// waiting, then sends HAND_OVER_COMMIT, and that is answered "ADDED"; the
+// receiver takes them only when that answer went out. So a sender that gave
+// up before its commit, or that shut its reading side before "ADDED" came,
 // knows its files were not taken and never will be. "BUSY": the receiver
 // serves as many launches as it can at once; the sender may try again.
 // "REFUSED <reason>": the files are not taken.
