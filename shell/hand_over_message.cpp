@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
-// Layout: the 8-byte magic "QVHAND01", the whole message's length (32-bit
+// Layout: the 8-byte magic "QVHAND02", the whole message's length (32-bit
 // little-endian), one byte of flags (bit 0: play first), then the data folder and the files as fields: a 32-bit
 // little-endian length and that many bytes. The file count (32-bit) comes
-// before the files; nothing may follow the last one.
+// before the files; nothing may follow the last one. (A launch of the
+// version before, "QVHAND01", had no commit step: it is refused whole.)
 
 namespace {
 
-constexpr char MAGIC[] = "QVHAND01";
+constexpr char MAGIC[] = "QVHAND02";
 constexpr std::size_t MAGIC_LENGTH = sizeof MAGIC - 1;
-constexpr std::size_t HEADER_LENGTH = MAGIC_LENGTH + 4;
+constexpr std::size_t HEADER_LENGTH = HAND_OVER_HEADER_LENGTH;
+static_assert(HEADER_LENGTH == MAGIC_LENGTH + 4);
 constexpr unsigned char FLAG_PLAY_FIRST = 1;
 
 void putUint32(std::string& out, std::uint32_t value)
@@ -175,23 +177,46 @@ std::optional<HandOver> decodeHandOver(const std::string& bytes, std::string& re
     return handOver;
 }
 
-std::string encodeHandOverReply(const std::string& refusal)
+std::optional<std::size_t> handOverStatedLength(const std::string& received)
 {
-    if (refusal.empty())
-        return "OK\n";
-    std::string line = "REFUSED ";
-    for (char c : refusal)
+    if (received.size() < HEADER_LENGTH)
+        return std::nullopt;
+    return uint32At(received, MAGIC_LENGTH);
+}
+
+namespace {
+
+constexpr std::string_view READY = "READY\n";
+constexpr std::string_view ADDED = "ADDED\n";
+constexpr std::string_view BUSY = "BUSY\n";
+constexpr std::string_view REFUSED = "REFUSED ";
+
+}  // namespace
+
+std::string encodeHandOverReply(HandOverReplyKind kind, const std::string& reason)
+{
+    switch (kind) {
+    case HandOverReplyKind::Ready: return std::string(READY);
+    case HandOverReplyKind::Added: return std::string(ADDED);
+    case HandOverReplyKind::Busy: return std::string(BUSY);
+    case HandOverReplyKind::Refused: break;
+    }
+    std::string line(REFUSED);
+    for (char c : reason.empty() ? std::string("refused") : reason)
         line.push_back(c == '\n' || c == '\r' ? ' ' : c);
     return line + "\n";
 }
 
-std::optional<std::string> decodeHandOverReply(const std::string& bytes)
+std::optional<HandOverReply> decodeHandOverReply(const std::string& line)
 {
-    if (bytes == "OK\n")
-        return std::string();
-    constexpr std::string_view REFUSED = "REFUSED ";
-    if (bytes.size() > REFUSED.size() + 1 && bytes.compare(0, REFUSED.size(), REFUSED) == 0 &&
-        bytes.back() == '\n' && bytes.find('\n') == bytes.size() - 1)
-        return bytes.substr(REFUSED.size(), bytes.size() - REFUSED.size() - 1);
+    for (const auto& [text, kind] : {std::pair{READY, HandOverReplyKind::Ready},
+                                     std::pair{ADDED, HandOverReplyKind::Added},
+                                     std::pair{BUSY, HandOverReplyKind::Busy}})
+        if (line == text)
+            return HandOverReply{kind, {}};
+    if (line.size() > REFUSED.size() + 1 && line.compare(0, REFUSED.size(), REFUSED) == 0 &&
+        line.back() == '\n' && line.find('\n') == line.size() - 1)
+        return HandOverReply{HandOverReplyKind::Refused,
+                             line.substr(REFUSED.size(), line.size() - REFUSED.size() - 1)};
     return std::nullopt;
 }

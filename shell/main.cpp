@@ -9,15 +9,18 @@
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // How long a launch waits for the running Quaverly to take its files.
-constexpr int HAND_OVER_PATIENCE_MS = 10000;
+constexpr auto HAND_OVER_PATIENCE = std::chrono::seconds(10);
 
 std::string currentDirectory()
 {
@@ -75,8 +78,13 @@ Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
     const std::optional<std::string> message =
         encodeHandOver({playsFirstFile(line), dataFolder, line.files}, reason);
     // A Quaverly that was ending when it was reached closes without an
-    // answer; the name is then free, or held by a newer launch.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // answer; the name is then free, or held by a newer launch. One that
+    // serves other launches says so; this launch tries again, within the
+    // same patience, after a pause of its own (so launches told at the
+    // same moment do not come back together).
+    const auto giveUp = std::chrono::steady_clock::now() + HAND_OVER_PATIENCE;
+    const auto pause = std::chrono::milliseconds(10 + ::getpid() % 30);
+    for (int endings = 0; endings < 3;) {
         InstanceClaim claim = claimInstance(result.instanceFolder, dataFolder);
         switch (claim.outcome) {
         case InstanceClaim::Outcome::Listening:
@@ -85,14 +93,21 @@ Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
         case InstanceClaim::Outcome::Unavailable:
             sayRunningAlone(claim.reason);
             return result;
-        case InstanceClaim::Outcome::Running: break;
+        case InstanceClaim::Outcome::Running:
+        case InstanceClaim::Outcome::Busy: break;
         }
         if (!message) {
-            ::close(claim.fd);
+            if (claim.fd >= 0)
+                ::close(claim.fd);
             result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "cannot hand the files to the running Quaverly: %1"), {reason}, 1);
             return result;
         }
-        const HandOverAnswer answer = handOverMessage(claim.fd, *message, HAND_OVER_PATIENCE_MS);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            giveUp - std::chrono::steady_clock::now());
+        const HandOverAnswer answer =
+            claim.outcome == InstanceClaim::Outcome::Busy
+                ? HandOverAnswer{HandOverAnswer::Outcome::Busy, claim.reason}
+                : handOverMessage(claim.fd, *message, int(std::max<long long>(0, left.count())));
         switch (answer.outcome) {
         case HandOverAnswer::Outcome::Taken: result.exitStatus = 0; return result;
         case HandOverAnswer::Outcome::Refused:
@@ -101,7 +116,14 @@ Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
         case HandOverAnswer::Outcome::NoAnswer:
             result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly does not answer (%1)"), {answer.reason}, 1);
             return result;
-        case HandOverAnswer::Outcome::Ended: break;
+        case HandOverAnswer::Outcome::Busy:
+            if (std::chrono::steady_clock::now() + pause >= giveUp) {
+                result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly is busy with other launches; the files were not added"), {}, 1);
+                return result;
+            }
+            std::this_thread::sleep_for(pause);
+            break;
+        case HandOverAnswer::Outcome::Ended: ++endings; break;
         }
     }
     result.exitStatus = fail(line, QT_TRANSLATE_NOOP("Quaverly", "the running Quaverly keeps closing the connection"), {}, 1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <fcntl.h>
 #include <poll.h>
@@ -111,17 +112,143 @@ private:
     std::string error_;
 };
 
-bool sendAll(int fd, const std::string& bytes)
+using Clock = std::chrono::steady_clock;
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return int(std::max<long long>(0, left.count()));
+}
+
+// Sends all the bytes before the deadline on a non-blocking socket; false
+// with the error otherwise.
+bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline, int& error)
 {
     for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        sent += size_t(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+            if (ready == 0) {
+                error = ETIMEDOUT;
+                return false;
+            }
+            continue;  // writable, or an error the next send tells
+        }
+        error = n == 0 ? EPIPE : errno;
+        return false;
     }
     return true;
+}
+
+enum class LineRead { Line, Closed, TimedOut, Failed };
+
+// Reads on until a line is whole (appended to `line`), the connection ends
+// or the deadline passes. Byte by byte: nothing after the line is taken
+// from the socket. A line longer than any answer ends the read as it is.
+LineRead readLine(int fd, std::string& line, Clock::time_point deadline, int& error)
+{
+    for (;;) {
+        for (;;) {
+            char c;
+            const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+            if (n == 1) {
+                line.push_back(c);
+                if (c == '\n' || line.size() > 4096)
+                    return LineRead::Line;
+                continue;
+            }
+            if (n == 0)
+                return LineRead::Closed;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            error = errno;
+            return errno == ECONNRESET ? LineRead::Closed : LineRead::Failed;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            error = errno;
+            return LineRead::Failed;
+        }
+        if (ready == 0)
+            return LineRead::TimedOut;
+    }
+}
+
+HandOverAnswer answerOf(HandOverAnswer::Outcome kind, std::string reason = {})
+{
+    HandOverAnswer answer;
+    answer.outcome = kind;
+    answer.reason = std::move(reason);
+    return answer;
+}
+
+// What an answer other than "READY" and "ADDED" means to the sender.
+HandOverAnswer refusalOrNot(const std::optional<HandOverReply>& reply)
+{
+    if (reply && reply->kind == HandOverReplyKind::Busy)
+        return answerOf(HandOverAnswer::Outcome::Busy, "busy");
+    if (reply && reply->kind == HandOverReplyKind::Refused)
+        return answerOf(HandOverAnswer::Outcome::Refused, reply->reason);
+    return answerOf(HandOverAnswer::Outcome::NoAnswer, "an answer that is not Quaverly's");
+}
+
+HandOverAnswer exchange(int fd, const std::string& message, Clock::time_point deadline)
+{
+    int error = 0;
+    std::string line;
+    if (!sendAll(fd, message, deadline, error)) {
+        // Answered and closed before the message was read (a busy or
+        // refusing listener says so first), or the listener was ending.
+        int ignored = 0;
+        if (error != ETIMEDOUT && readLine(fd, line, Clock::now(), ignored) == LineRead::Line)
+            return refusalOrNot(decodeHandOverReply(line));
+        if (error == EPIPE || error == ECONNRESET)
+            return answerOf(HandOverAnswer::Outcome::Ended, std::strerror(error));
+        return answerOf(HandOverAnswer::Outcome::NoAnswer, error == ETIMEDOUT ? "no answer" : std::strerror(error));
+    }
+    switch (readLine(fd, line, deadline, error)) {
+    case LineRead::Line: break;
+    case LineRead::Closed: return answerOf(HandOverAnswer::Outcome::Ended);
+    case LineRead::TimedOut: return answerOf(HandOverAnswer::Outcome::NoAnswer, "no answer");
+    case LineRead::Failed: return answerOf(HandOverAnswer::Outcome::NoAnswer, std::strerror(error));
+    }
+    const std::optional<HandOverReply> ready = decodeHandOverReply(line);
+    if (!ready || ready->kind != HandOverReplyKind::Ready)
+        return refusalOrNot(ready);
+    // Still waiting: the commit. Unsent, the files are never taken.
+    if (!sendAll(fd, HAND_OVER_COMMIT, deadline, error))
+        return error == ETIMEDOUT ? answerOf(HandOverAnswer::Outcome::NoAnswer, "no answer")
+                                  : answerOf(HandOverAnswer::Outcome::Ended, std::strerror(error));
+    line.clear();
+    LineRead read = readLine(fd, line, deadline, error);
+    if (read == LineRead::TimedOut || read == LineRead::Failed) {
+        // Giving up: with the reading side shut, the listener can no longer
+        // send "ADDED", and it takes the files only when that send
+        // succeeds. An "ADDED" sent before is here to be read.
+        ::shutdown(fd, SHUT_RD);
+        int ignored = 0;
+        read = readLine(fd, line, Clock::now(), ignored);
+        if (read != LineRead::Line)
+            return answerOf(HandOverAnswer::Outcome::NoAnswer, "no answer");
+    }
+    if (read == LineRead::Closed)
+        return answerOf(HandOverAnswer::Outcome::Ended);
+    const std::optional<HandOverReply> added = decodeHandOverReply(line);
+    if (added && added->kind == HandOverReplyKind::Added)
+        return answerOf(HandOverAnswer::Outcome::Taken);
+    return refusalOrNot(added);
 }
 
 }  // namespace
@@ -179,7 +306,8 @@ InstanceClaim claimInstance(const std::string& folder, const std::string& dataFo
         claim.reason = lock.error();
         return claim;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connected without waiting: a listener whose queue is full is busy.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         claim.reason = std::string("cannot create a socket: ") + std::strerror(errno);
         return claim;
@@ -188,6 +316,13 @@ InstanceClaim claimInstance(const std::string& folder, const std::string& dataFo
     do
         result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (result != 0 && errno == EINTR);
+    if (result != 0 && errno == EAGAIN) {
+        ::close(fd);
+        claim.outcome = InstanceClaim::Outcome::Busy;
+        claim.reason = "busy";
+        return claim;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (result == 0) {
         if (peerUid(fd) != long(::getuid())) {
             ::close(fd);
@@ -220,60 +355,10 @@ InstanceClaim claimInstance(const std::string& folder, const std::string& dataFo
 
 HandOverAnswer handOverMessage(int fd, const std::string& message, int timeoutMs)
 {
-    HandOverAnswer answer;
-    if (!sendAll(fd, message)) {
-        // The listener may have closed the connection while it ended.
-        answer.outcome = errno == EPIPE || errno == ECONNRESET ? HandOverAnswer::Outcome::Ended
-                                                               : HandOverAnswer::Outcome::NoAnswer;
-        answer.reason = std::strerror(errno);
-        ::close(fd);
-        return answer;
-    }
-    std::string reply;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            giveUp - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::max<long long>(0, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            answer.reason = "no answer";
-            break;
-        }
-        char buffer[512];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            answer.outcome = errno == ECONNRESET ? HandOverAnswer::Outcome::Ended
-                                                 : HandOverAnswer::Outcome::NoAnswer;
-            answer.reason = std::strerror(errno);
-            break;
-        }
-        if (n == 0) {
-            answer.outcome = HandOverAnswer::Outcome::Ended;
-            break;
-        }
-        reply.append(buffer, size_t(n));
-        if (reply.find('\n') != std::string::npos || reply.size() > 4096)
-            break;
-    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    HandOverAnswer answer = exchange(fd, message, deadline);
     ::close(fd);
-    const size_t end = reply.find('\n');
-    if (end == std::string::npos)
-        return answer;
-    const std::optional<std::string> refusal = decodeHandOverReply(reply.substr(0, end + 1));
-    if (!refusal) {
-        answer.outcome = HandOverAnswer::Outcome::NoAnswer;
-        answer.reason = "an answer that is not Quaverly's";
-    } else if (refusal->empty()) {
-        answer.outcome = HandOverAnswer::Outcome::Taken;
-    } else {
-        answer.outcome = HandOverAnswer::Outcome::Refused;
-        answer.reason = *refusal;
-    }
     return answer;
 }
 

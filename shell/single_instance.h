@@ -25,6 +25,7 @@ struct InstanceClaim {
     enum class Outcome {
         Listening,    // this process holds the name: fd is its listening socket
         Running,      // another Quaverly holds it: fd is connected to it
+        Busy,         // another Quaverly holds it and takes no launch now: try again
         Unavailable,  // neither: reason says why; this process runs alone
     };
     Outcome outcome = Outcome::Unavailable;
@@ -34,22 +35,26 @@ struct InstanceClaim {
 
 // Takes the name for dataFolder (canonical) in folder, or connects to the
 // Quaverly that holds it. A connection is made only to a peer of the same
-// user.
+// user, and never waits: a holder whose queue of launches is full is Busy.
 InstanceClaim claimInstance(const std::string& folder, const std::string& dataFolder);
 
 struct HandOverAnswer {
     enum class Outcome {
         Taken,     // the running Quaverly took the files
         Refused,   // it refused them; reason is its answer
-        Ended,     // it closed the connection without an answer: it is ending
-        NoAnswer,  // it did not answer in time, or the connection failed
+        Busy,      // it serves other launches: the files were not taken, try again
+        Ended,     // it closed the connection before taking them: it is ending
+        NoAnswer,  // it did not answer in time, or not as Quaverly: not taken
     };
     Outcome outcome = Outcome::NoAnswer;
     std::string reason;
 };
 
-// Sends the message on the connected socket and waits (up to timeoutMs)
-// for the answer; closes the socket.
+// Sends the message on the connected socket and waits (up to timeoutMs in
+// all) for the answer, confirming that it still waits when the running
+// Quaverly is ready to take the files; closes the socket. Only Taken means
+// the files were taken: with any other outcome they never are, not even
+// when the running Quaverly answers later.
 HandOverAnswer handOverMessage(int fd, const std::string& message, int timeoutMs);
 
 // Gives up the name: under the lock, the socket's file is removed and then

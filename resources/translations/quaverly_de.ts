@@ -340,6 +340,10 @@ Die Wiedergabeliste blieb unverändert.</translation>
         <translation>das laufende Quaverly antwortet nicht (%1)</translation>
     </message>
     <message>
+        <source>the running Quaverly is busy with other launches; the files were not added</source>
+        <translation>das laufende Quaverly ist mit anderen Starts beschäftigt; die Dateien wurden nicht hinzugefügt</translation>
+    </message>
+    <message>
         <source>the running Quaverly keeps closing the connection</source>
         <translation>das laufende Quaverly schließt immer wieder die Verbindung</translation>
     </message>

@@ -340,6 +340,10 @@ La liste de lecture est restée telle quelle.</translation>
         <translation>le Quaverly en cours d’exécution ne répond pas (%1)</translation>
     </message>
     <message>
+        <source>the running Quaverly is busy with other launches; the files were not added</source>
+        <translation>le Quaverly en cours d’exécution est occupé par d’autres lancements ; les fichiers n’ont pas été ajoutés</translation>
+    </message>
+    <message>
         <source>the running Quaverly keeps closing the connection</source>
         <translation>le Quaverly en cours d’exécution ferme sans cesse la connexion</translation>
     </message>

@@ -163,25 +163,31 @@ def field(b): return struct.pack('<I', len(b)) + b
 def message(flags, folder, files, count=None):
     body = bytes([flags]) + field(folder) + struct.pack('<I', len(files) if count is None else count)
     body += b''.join(field(f) for f in files)
-    return b'QVHAND01' + struct.pack('<I', 12 + len(body)) + body
+    return b'QVHAND02' + struct.pack('<I', 12 + len(body)) + body
 def send(name, data, shut=False):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.settimeout(8)
     s.connect(path)
+    # Quaverly reads no further than it must to refuse: what it left
+    # unread resets the connection after its answer.
+    reply = b''
     try:
         s.sendall(data)
         if shut: s.shutdown(socket.SHUT_WR)
-        reply = b''
         while True:
             chunk = s.recv(512)
             if not chunk: break
             reply += chunk
     except (BrokenPipeError, ConnectionResetError):
-        reply = b'(reset)'
+        try:
+            reply += s.recv(512)
+        except OSError:
+            pass
+        reply = reply or b'(reset)'
     print(name + ': ' + (reply.decode(errors='replace').strip() or '(closed)'))
 good = message(0, folder, [track])
 send('not ours', b'GET / HTTP/1.0\r\n\r\n')
-send('too long', b'QVHAND01' + struct.pack('<I', 64 << 20) + b'\0' * 1024)
+send('too long', b'QVHAND02' + struct.pack('<I', 64 << 20) + b'\0' * 1024)
 send('cut off', good[:-3], shut=True)
 send('count lie', message(0, folder, [track], count=1000000))
 send('relative', message(0, folder, [b'x3.mp3']))

@@ -81,6 +81,7 @@ TEST(HandOverMessageTest, MalformedAndHostileMessagesAreRefused)
     } cases[] = {
         {"another protocol", "GET / HTTP/1.0\r\n\r\n", true},
         {"an older version", "QVHAND00" + good.substr(8), true},
+        {"the version without a commit", "QVHAND01" + good.substr(8), true},
         {"longer than the limit", good.substr(0, 8) + std::string("\x01\x00\x40\x00", 4) + good.substr(12), true},
         {"a length below the header", good.substr(0, 8) + std::string("\x05\x00\x00\x00", 4) + good.substr(12), true},
         {"bytes after the end", good + "x", true},
@@ -124,13 +125,30 @@ TEST(HandOverMessageTest, WhatCannotBeSentIsSaidBeforeSending)
     }
 }
 
-TEST(HandOverMessageTest, TheAnswerIsOneLine)
+TEST(HandOverMessageTest, EachAnswerIsOneLineAndNothingElseIsAnAnswer)
 {
-    EXPECT_EQ(encodeHandOverReply(""), "OK\n");
-    EXPECT_EQ(decodeHandOverReply("OK\n"), std::string());
-    const std::string refused = encodeHandOverReply("bad\nthing");
-    EXPECT_EQ(refused, "REFUSED bad thing\n");
-    EXPECT_EQ(decodeHandOverReply(refused), std::string("bad thing"));
-    for (const char* other : {"", "OK", "ok\n", "REFUSED \n", "REFUSED a\nb\n", "HTTP/1.0 200 OK\n"})
+    const struct {
+        HandOverReplyKind kind;
+        std::string reason;
+        std::string line;
+        std::string decodedReason;
+    } answers[] = {
+        {HandOverReplyKind::Ready, "", "READY\n", ""},
+        {HandOverReplyKind::Added, "", "ADDED\n", ""},
+        {HandOverReplyKind::Busy, "", "BUSY\n", ""},
+        {HandOverReplyKind::Refused, "bad\nthing", "REFUSED bad thing\n", "bad thing"},
+        {HandOverReplyKind::Refused, "", "REFUSED refused\n", "refused"},
+    };
+    for (const auto& a : answers) {
+        EXPECT_EQ(encodeHandOverReply(a.kind, a.reason), a.line);
+        const auto decoded = decodeHandOverReply(a.line);
+        ASSERT_TRUE(decoded) << a.line;
+        EXPECT_EQ(decoded->kind, a.kind) << a.line;
+        EXPECT_EQ(decoded->reason, a.decodedReason) << a.line;
+    }
+    // The commit is the sender's, never an answer; the version before
+    // answered "OK".
+    for (const char* other : {"", "OK\n", "READY", "ready\n", "ADDED\nADDED\n", "BUSY \n", "REFUSED \n",
+                              "REFUSED a\nb\n", "COMMIT\n", "HTTP/1.0 200 OK\n"})
         EXPECT_FALSE(decodeHandOverReply(other)) << other;
 }

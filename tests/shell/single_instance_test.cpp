@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,11 +27,21 @@ void closeFd(int fd)
         ::close(fd);
 }
 
-// Answers one connection on the listening socket with the given line.
-void answerOnce(int listening, const std::string& line)
+// Plays the running Quaverly's part on one connection of the listening
+// socket: takes the whole message, sends the first line (none: closes at
+// once), and with a line for after the commit, reads the sender's commit
+// and sends that line (none: closes).
+struct Served {
+    bool committed = false;  // the sender confirmed that it waits
+    bool answered = false;   // the line after the commit went out whole
+};
+Served serveOnce(int listening, const std::string& first, const std::optional<std::string>& afterCommit = {})
 {
+    Served served;
     const int fd = ::accept(listening, nullptr, nullptr);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
+    if (fd < 0)
+        return served;
     char buffer[4096];
     std::string received;
     std::string reason;
@@ -40,10 +51,18 @@ void answerOnce(int listening, const std::string& line)
             break;
         received.append(buffer, size_t(n));
     }
-    if (!line.empty()) {
-        ASSERT_EQ(::write(fd, line.data(), line.size()), ssize_t(line.size()));
+    if (!first.empty()) {
+        EXPECT_EQ(::write(fd, first.data(), first.size()), ssize_t(first.size()));
+    }
+    if (afterCommit) {
+        std::string commit(HAND_OVER_COMMIT.size(), '\0');
+        served.committed = ::recv(fd, commit.data(), commit.size(), MSG_WAITALL) == ssize_t(commit.size()) &&
+                           commit == HAND_OVER_COMMIT;
+        served.answered = !afterCommit->empty() &&
+                          ::send(fd, afterCommit->data(), afterCommit->size(), MSG_NOSIGNAL) == ssize_t(afterCommit->size());
     }
     ::close(fd);
+    return served;
 }
 
 }  // namespace
@@ -96,28 +115,37 @@ TEST(SingleInstanceTest, TheFirstClaimListensALaterOneReachesItAndAStaleOneIsRep
     EXPECT_EQ(other.outcome, InstanceClaim::Outcome::Listening) << "another folder, another name";
     closeFd(other.fd);
 
-    const InstanceClaim second = claimInstance(folder, "/music");
-    ASSERT_EQ(second.outcome, InstanceClaim::Outcome::Running) << second.reason;
-    EXPECT_EQ(peerUid(second.fd), long(::getuid()));
     std::string message = encodeHandOver({false, "/music", {"/a.mp3"}}, reason).value();
-    std::thread listener([&] { answerOnce(first.fd, "OK\n"); });
-    const HandOverAnswer answer = handOverMessage(second.fd, message, 10000);
-    listener.join();
-    EXPECT_EQ(answer.outcome, HandOverAnswer::Outcome::Taken) << answer.reason;
-
-    // Closed without an answer: the holder was ending. Refused: its reason.
-    for (const auto& [line, outcome] : {std::pair{std::string(), HandOverAnswer::Outcome::Ended},
-                                        std::pair{std::string("REFUSED too long\n"), HandOverAnswer::Outcome::Refused},
-                                        std::pair{std::string("HELLO\n"), HandOverAnswer::Outcome::NoAnswer}}) {
+    // What the holder answers, and what the launch makes of it: only an
+    // "ADDED" after its commit is taken; a holder that closes unanswered was
+    // ending (the launch tries again); a busy one is tried again too.
+    const struct {
+        const char* what;
+        std::string first;
+        std::optional<std::string> afterCommit;
+        HandOverAnswer::Outcome outcome;
+        std::string reason;
+    } cases[] = {
+        {"ready, then added", "READY\n", "ADDED\n", HandOverAnswer::Outcome::Taken, ""},
+        {"closed at once", "", std::nullopt, HandOverAnswer::Outcome::Ended, ""},
+        {"ready, closed after the commit", "READY\n", "", HandOverAnswer::Outcome::Ended, ""},
+        {"refused", "REFUSED too long\n", std::nullopt, HandOverAnswer::Outcome::Refused, "too long"},
+        {"refused after the commit", "READY\n", "REFUSED not now\n", HandOverAnswer::Outcome::Refused, "not now"},
+        {"busy", "BUSY\n", std::nullopt, HandOverAnswer::Outcome::Busy, "busy"},
+        {"not an answer", "HELLO\n", std::nullopt, HandOverAnswer::Outcome::NoAnswer, "an answer that is not Quaverly's"},
+        {"added without a commit", "ADDED\n", std::nullopt, HandOverAnswer::Outcome::NoAnswer, "an answer that is not Quaverly's"},
+    };
+    for (const auto& c : cases) {
         const InstanceClaim again = claimInstance(folder, "/music");
-        ASSERT_EQ(again.outcome, InstanceClaim::Outcome::Running);
-        std::thread t([&] { answerOnce(first.fd, line); });
+        ASSERT_EQ(again.outcome, InstanceClaim::Outcome::Running) << c.what;
+        EXPECT_EQ(peerUid(again.fd), long(::getuid()));
+        Served served;
+        std::thread t([&] { served = serveOnce(first.fd, c.first, c.afterCommit); });
         const HandOverAnswer a = handOverMessage(again.fd, message, 10000);
         t.join();
-        EXPECT_EQ(a.outcome, outcome) << line;
-        if (outcome == HandOverAnswer::Outcome::Refused) {
-            EXPECT_EQ(a.reason, "too long");
-        }
+        EXPECT_EQ(a.outcome, c.outcome) << c.what;
+        EXPECT_EQ(a.reason, c.reason) << c.what;
+        EXPECT_EQ(served.committed, c.afterCommit.has_value()) << c.what << ": committed only after READY";
     }
 
     // The holder is gone without giving up the name (as after SIGKILL): its
@@ -137,6 +165,88 @@ TEST(SingleInstanceTest, TheFirstClaimListensALaterOneReachesItAndAStaleOneIsRep
     const InstanceClaim fresh = claimInstance(folder, "/music");
     EXPECT_EQ(fresh.outcome, InstanceClaim::Outcome::Listening) << fresh.reason;
     closeFd(fresh.fd);
+}
+
+// A launch that gives up reports that its files were not taken, and that
+// is true: the holder cannot take them afterwards. Given up before the
+// commit, no commit ever arrives; given up after it, the holder's "ADDED"
+// (on which it takes the files) fails.
+TEST(SingleInstanceTest, ALaunchThatGivesUpIsNeverTakenAfterwards)
+{
+    TempDir dir;
+    std::string reason;
+    const std::string folder = instanceFolder(dir.path().c_str(), reason);
+    ASSERT_FALSE(folder.empty()) << reason;
+    const InstanceClaim holder = claimInstance(folder, "/music");
+    ASSERT_EQ(holder.outcome, InstanceClaim::Outcome::Listening) << holder.reason;
+    const std::string message = encodeHandOver({false, "/music", {"/a.mp3"}}, reason).value();
+    const std::string ready = "READY\n", added = "ADDED\n";
+
+    auto accepted = [&] {
+        const int fd = ::accept(holder.fd, nullptr, nullptr);
+        std::string received(message.size(), '\0');
+        EXPECT_EQ(::recv(fd, received.data(), received.size(), MSG_WAITALL), ssize_t(message.size()));
+        return fd;
+    };
+    auto sendsWhole = [](int fd, const std::string& line) {
+        return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size());
+    };
+
+    {  // no answer before the launch's time is up: it never commits
+        const InstanceClaim launch = claimInstance(folder, "/music");
+        ASSERT_EQ(launch.outcome, InstanceClaim::Outcome::Running);
+        const HandOverAnswer answer = handOverMessage(launch.fd, message, 200);
+        EXPECT_EQ(answer.outcome, HandOverAnswer::Outcome::NoAnswer);
+        const int fd = accepted();
+        [[maybe_unused]] const bool sent = sendsWhole(fd, ready);  // the holder wakes late
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "a commit came from a launch that gave up";
+        ::close(fd);
+    }
+    {  // committed, then no "ADDED" in time: the holder's late one fails
+        const InstanceClaim launch = claimInstance(folder, "/music");
+        ASSERT_EQ(launch.outcome, InstanceClaim::Outcome::Running);
+        int fd = -1;
+        std::thread holderSide([&] {
+            fd = accepted();
+            EXPECT_TRUE(sendsWhole(fd, ready));
+        });
+        const HandOverAnswer answer = handOverMessage(launch.fd, message, 300);
+        holderSide.join();
+        EXPECT_EQ(answer.outcome, HandOverAnswer::Outcome::NoAnswer);
+        std::string commit(HAND_OVER_COMMIT.size(), '\0');
+        EXPECT_EQ(::recv(fd, commit.data(), commit.size(), MSG_WAITALL), ssize_t(commit.size()));
+        EXPECT_EQ(commit, HAND_OVER_COMMIT);
+        EXPECT_FALSE(sendsWhole(fd, added)) << "the holder could take files the launch reported as not taken";
+        ::close(fd);
+    }
+    closeFd(holder.fd);
+}
+
+// A holder that accepts nobody (stopped, or out of descriptors) never
+// holds a launch up: once its queue is full, a claim is told it is busy.
+TEST(SingleInstanceTest, AHolderWhoseQueueIsFullIsBusy)
+{
+    TempDir dir;
+    std::string reason;
+    const std::string folder = instanceFolder(dir.path().c_str(), reason);
+    ASSERT_FALSE(folder.empty()) << reason;
+    const InstanceClaim holder = claimInstance(folder, "/music");
+    ASSERT_EQ(holder.outcome, InstanceClaim::Outcome::Listening) << holder.reason;
+    std::vector<int> waiting;
+    InstanceClaim claim;
+    for (int i = 0; i < 1000; ++i) {
+        claim = claimInstance(folder, "/music");
+        if (claim.outcome != InstanceClaim::Outcome::Running)
+            break;
+        waiting.push_back(claim.fd);
+    }
+    EXPECT_EQ(claim.outcome, InstanceClaim::Outcome::Busy) << claim.reason;
+    EXPECT_EQ(claim.fd, -1);
+    EXPECT_LE(waiting.size(), 100u) << "the queue is longer than the listener asked for";
+    for (int fd : waiting)
+        ::close(fd);
+    closeFd(holder.fd);
 }
 
 TEST(SingleInstanceTest, ClaimsAtTheSameMomentEndWithOneListener)
