@@ -1,5 +1,5 @@
-// What the status line says about the track that plays, in the real main
-// dialog: its name from the tags and its time, ticking once a second while
+// What the status line and the time row say about the track that plays, in
+// the real main dialog: its name from the tags and its time, ticking once a second while
 // it plays and standing still while paused or idle, with a stand-in player
 // that plays until the test ends it; and what a player that fails by itself
 // leaves there, while the play-all goes on.
@@ -27,10 +27,17 @@ protected:
         }, timeoutMs);
         return shown;
     }
-    bool statusEndsWith(const std::string& end)
+    // The distinct elapsed times the time row showed while pred did not hold.
+    std::vector<std::string> watchElapsed(const std::function<bool()>& pred, int timeoutMs = 10000)
     {
-        const std::string line = status();
-        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+        std::vector<std::string> shown;
+        waitFor([&] {
+            const std::string now = text(ID_ELAPSED);
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
+            return pred();
+        }, timeoutMs);
+        return shown;
     }
 };
 
@@ -54,24 +61,27 @@ TEST_F(NowPlaying, TheTimeTicksOnceASecondWhilePlayingAndStandsStillWhilePausedO
         EXPECT_NEAR(double(facts.length->count()), 3000.0, 30.0);
 
         const std::string playing = "Playing \"tone.mp3\" (The Band \u2013 Morning Tone)...";
-        // Every second shown in turn, none left out and no other text between.
-        const std::vector<std::string> ticks = watchStatus([&] { return statusEndsWith(" 0:02 / 0:03"); });
-        const std::vector<std::string> expected = {playing + " 0:00 / 0:03", playing + " 0:01 / 0:03",
-                                                   playing + " 0:02 / 0:03"};
-        EXPECT_EQ(ticks, expected);
+        // The time row shows every second in turn, none left out and no
+        // other text between; the status line holds the playing text alone.
+        EXPECT_EQ(text(ID_LENGTH), "0:03");
+        const std::vector<std::string> ticks = watchElapsed([&] { return text(ID_ELAPSED) == "0:02"; });
+        EXPECT_EQ(ticks, (std::vector<std::string>{"0:00", "0:01", "0:02"}));
+        EXPECT_EQ(status(), playing);
 
         ASSERT_TRUE(pauseTrack());
-        const std::string paused = status();
-        EXPECT_EQ(paused, "Paused: " + playing + " 0:02 / 0:03");
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{paused});
+        EXPECT_EQ(status(), "Paused: " + playing);
+        EXPECT_EQ(watchElapsed([] { return false; }, 1500), std::vector<std::string>{"0:02"});
         ASSERT_TRUE(resumeTrack());
+        EXPECT_EQ(status(), playing);
         // The time goes on from where it stood, and stops at the length.
-        EXPECT_EQ(watchStatus([&] { return statusEndsWith(" 0:03 / 0:03"); }),
-                  (std::vector<std::string>{playing + " 0:02 / 0:03", playing + " 0:03 / 0:03"}));
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{playing + " 0:03 / 0:03"});
+        EXPECT_EQ(watchElapsed([&] { return text(ID_ELAPSED) == "0:03"; }),
+                  (std::vector<std::string>{"0:02", "0:03"}));
+        EXPECT_EQ(watchElapsed([] { return false; }, 1500), std::vector<std::string>{"0:03"});
 
         press(ID_STOP);
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{IDLE_STATUS_TEXT});
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+        EXPECT_EQ(text(ID_ELAPSED), "");
+        EXPECT_EQ(text(ID_LENGTH), "");
     });
 }
 
