@@ -185,11 +185,11 @@
     </message>
     <message>
         <source>Could not play &quot;%1&quot;: %2</source>
-        <translation>„%1“ konnte nicht abgespielt werden: %2</translation>
+        <translation>Fehler beim Abspielen von „%1“: %2</translation>
     </message>
     <message>
         <source>Could not play &quot;%1&quot; (exit status %2).</source>
-        <translation>„%1“ konnte nicht abgespielt werden (Exit-Status %2).</translation>
+        <translation>Fehler beim Abspielen von „%1“ (Exit-Status %2).</translation>
     </message>
     <message>
         <source>Paused: %1</source>
