@@ -36,10 +36,12 @@ for screen in 1366x768 1024x768; do
     xprop -root _NET_WORKAREA | grep -q ", $bottom\$" || { echo "the window manager keeps no work area"; exit 77; }
 
     for dpi in 96 144 192; do
-        rm -f "$dir/release"
+        # The last run's report goes first: the new probe's shell empties it
+        # only once it runs, and its "done" must not be taken for this one's.
+        rm -f "$dir/release" "$dir/out"
         QT_FONT_DPI=$dpi "$probe" "$dir/release" >"$dir/out" 2>"$dir/err" &
         app=$!
-        for i in $(seq 600); do grep -q '^done' "$dir/out" && break; kill -0 $app 2>/dev/null || break; sleep 0.05; done
+        for i in $(seq 600); do grep -q '^done' "$dir/out" 2>/dev/null && break; kill -0 $app 2>/dev/null || break; sleep 0.05; done
         # The X server's geometry of the main dialog, while it is up.
         main=$(awk '/^window Quaverly_v0.5 / { print $7; exit }' "$dir/out")
         if [ -n "$main" ]; then
