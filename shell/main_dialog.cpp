@@ -38,13 +38,11 @@ PlayerSettings playerSettingsNow()
     return playerSettingsSnapshot();
 }
 
-// The time row and its clock: while the track's time runs, one tick at
-// each of its whole seconds, so the time changes once a second and nothing
-// wakes up while nothing plays, while paused or once the length is reached.
-void showPlayTime(const TransportState& state)
+// The time row's clock: while the track's time runs, one tick at each of
+// its whole seconds, so the time changes once a second and nothing wakes up
+// while nothing plays, while paused or once the length is reached.
+void tickPlayTime(const TransportState& state, PlayClock::time_point now)
 {
-    const PlayClock::time_point now = PlayClock::now();
-    showTransportControls(state, now);
     if (!playTimeRuns(state, now)) {
         WinStopTimer(hab, hwndMain, TID_PLAYTIME);
         return;
@@ -62,12 +60,14 @@ void showTransport(const TransportState& state)
 {
     if (!WinIsWindow(NULLHANDLE, hwndMain))
         return;
+    const PlayClock::time_point now = PlayClock::now();
     WinEnableWindow(WinWindowFromID(hwndMain, ID_NEXT), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_PREV), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), state.canStop() ? TRUE : FALSE);
-    setStatusText(statusText(state, PlayClock::now()).c_str());
+    setStatusText(statusText(state, now).c_str());
     showPlayingEntry(state);
-    showPlayTime(state);
+    showTransportControls(state, now);
+    tickPlayTime(state, now);
 }
 
 // The lower parts reach the dialog only through what it gives them here.
@@ -222,7 +222,9 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == TID_PLAYTIME) {
-            showPlayTime(transportState());
+            const PlayClock::time_point now = PlayClock::now();
+            showTransportTime(transportState(), now);
+            tickPlayTime(transportState(), now);
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

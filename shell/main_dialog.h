@@ -1,5 +1,5 @@
-// The main dialog: the playlist, the selected entry, the buttons and the
-// status line, and the operations other parts switch them through.
+// The main dialog: the playlist, the selected entry, the buttons, the time
+// row and the status line, and the operations other parts switch them through.
 #pragma once
 
 #include "platform/pmwin.h"

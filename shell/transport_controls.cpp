@@ -92,13 +92,20 @@ void initTransportControls(HWND dialog)
     WinSetAccelTable(0, WinLoadAccelTable(0, NULLHANDLE, ACCEL_MAIN), dialog);
 }
 
-void showTransportControls(const TransportState& state, PlayClock::time_point now)
+void showTransportTime(const TransportState& state, PlayClock::time_point now)
 {
     if (!WinIsWindow(NULLHANDLE, hwndMain))
         return;
     WinSetDlgItemText(hwndMain, ID_ELAPSED, elapsedText(state, now).c_str());
-    WinSetDlgItemText(hwndMain, ID_LENGTH, lengthText(state).c_str());
     setSlider(ID_POSITION, positionStep(state, now));
+}
+
+void showTransportControls(const TransportState& state, PlayClock::time_point now)
+{
+    if (!WinIsWindow(NULLHANDLE, hwndMain))
+        return;
+    showTransportTime(state, now);
+    WinSetDlgItemText(hwndMain, ID_LENGTH, lengthText(state).c_str());
     setSlider(ID_VOLUME, LONG(std::lround(state.volume * (VOLUME_STEPS - 1))));
     enable(ID_POSITION, state.canSeek() && lengthOf(state).has_value());
     enable(ID_VOLUME, state.canSeek());

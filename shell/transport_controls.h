@@ -21,6 +21,8 @@ void initTransportControls(HWND dialog);
 
 // Draws the row for the state at the moment now.
 void showTransportControls(const TransportState& state, PlayClock::time_point now);
+// Draws only what the clock moves: the time played and the position.
+void showTransportTime(const TransportState& state, PlayClock::time_point now);
 
 // WM_CONTROL of a slider of the row: true when it was one.
 bool transportControlNotice(USHORT id, USHORT code, ULONG position);
