@@ -1,6 +1,7 @@
 // The main dialog's time row on the real widgets, drawn from a transport
 // record the test sets as the commands and a driver would: what it shows
-// and enables while idle, for a plain player and for a driven one, the
+// and enables while idle, for a plain player and for a driven one (also on
+// a 1024 x 768 screen with a 192-dpi font; see CMakeLists.txt), the
 // keys and the volume slider that set the volume, and a position slider
 // that shows the record's position again once the user lets go of it.
 #include "support/main_dialog_fixture.h"
@@ -10,6 +11,7 @@
 #include "playlist/playlist_store.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 
@@ -93,6 +95,14 @@ TEST_F(TimeRowTest, TheRowShowsTheRecordAndIsUsableOnlyWhileADrivenPlayerRuns)
             EXPECT_EQ(enabled(ID_VOLUME), c.volumeEnabled);
             EXPECT_EQ(help(ID_POSITION), c.positionHelp);
             EXPECT_EQ(help(ID_VOLUME), c.volumeHelp);
+        }
+        // An hour-long track's times fit their labels, whatever the font.
+        playFirst(true, 36000000ms, 3723s);
+        for (auto [id, shown] : {std::pair{ID_ELAPSED, "1:02:03"}, std::pair{ID_LENGTH, "10:00:00"}}) {
+            auto* label = qobject_cast<QLabel*>(gui::item(hwndMain, id));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), shown);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << shown;
         }
         // Named for assistive technology, whatever they show.
         for (auto [id, name] : {std::pair{ID_POSITION, "Position in the track"}, std::pair{ID_VOLUME, "Volume"}}) {
