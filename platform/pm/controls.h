@@ -41,7 +41,8 @@ protected:
 };
 
 // A static text. A status line shows a text too wide for it shortened in
-// its middle (markStatusLine); text() is always the whole text.
+// its middle (markStatusLine), and the whole text when the pointer rests on
+// it; text() is always the whole text.
 class TextLabel : public QLabel {
 public:
     explicit TextLabel(QWidget* parent) : QLabel(parent) {}
@@ -54,6 +55,7 @@ public:
     QString shownText() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <utility>
 #include <vector>
@@ -232,6 +233,38 @@ TEST_F(RowControlsTest, AcceleratorKeysAreCommandsExceptTheKeysATextFieldEditsWi
     onButton->setFocus();
     QTest::keyClick(onButton, Qt::Key_Right);
     EXPECT_TRUE(g_seen.empty());
+}
+
+// A status line too narrow for its text shows its start and its end with
+// the middle left out, and the whole text when the pointer rests on it; a
+// text that fits is shown as it is.
+TEST_F(RowControlsTest, AStatusLineShortensItsTextInTheMiddleAndShowsItWholeOnRequest)
+{
+    const HWND line = WinCreateWindow(frame, WC_STATIC, "", WS_VISIBLE | SS_TEXT | DT_CENTER, 10, 10, 200, 30,
+                                      frame, HWND_TOP, 5, nullptr, nullptr);
+    ASSERT_TRUE(pmSetStatusLine(line));
+    auto* label = dynamic_cast<pm::TextLabel*>(gui::widget(line));
+    ASSERT_TRUE(label);
+    const QString whole = "Paused: Playing \"a_rather_long_file_name_for_a_short_line.mp3\" (The Band)...";
+    WinSetWindowText(line, whole.toUtf8().constData());
+    const QString shown = label->shownText();
+    EXPECT_NE(shown, whole);
+    EXPECT_TRUE(shown.startsWith("Paused: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Band)...")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    char buffer[256];
+    WinQueryWindowText(line, sizeof buffer, buffer);
+    EXPECT_EQ(QString::fromUtf8(buffer), whole);
+
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &rest);
+    EXPECT_EQ(QToolTip::text(), whole);
+
+    WinSetWindowText(line, "Playing \"a.mp3\"...");
+    EXPECT_EQ(label->shownText(), "Playing \"a.mp3\"...");
+    QApplication::sendEvent(label, &rest);
+    EXPECT_TRUE(gui::waitUntil([] { return !QToolTip::isVisible(); }, 2000)) << "the whole text still shown";
 }
 
 }  // namespace
