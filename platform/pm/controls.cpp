@@ -31,11 +31,15 @@ struct StaticControl : ControlBehaviour {
     void setText(const QString& t) override
     {
         if (label) {
+            // Only a new text is news: a status line set again to the text
+            // it shows is not announced again.
+            const bool changed = label->text() != t;
             label->setText(t);
             // A field this text labels is named by it.
             if (QWidget* field = label->buddy())
                 field->setAccessibleName(t.simplified());
-            tellTextChanged(label);
+            if (changed)
+                tellTextChanged(label);
         }
         if (group) {
             group->setTitle(t);
