@@ -19,6 +19,7 @@
 using HMODULE = ULONG;
 using HSTR = ULONG;
 using PFNWP = MRESULT (*)(HWND, ULONG, MPARAM, MPARAM);
+using HACCEL = ULONG;
 
 // ---- Special windows -------------------------------------------------------
 constexpr HWND HWND_DESKTOP = 1;
@@ -73,6 +74,7 @@ inline constexpr const char* WC_MENU = "#4";
 inline constexpr const char* WC_STATIC = "#5";
 inline constexpr const char* WC_ENTRYFIELD = "#6";
 inline constexpr const char* WC_LISTBOX = "#7";
+inline constexpr const char* WC_SLIDER = "#38";
 
 constexpr ULONG WS_VISIBLE = 0x80000000;
 constexpr ULONG WS_DISABLED = 0x40000000;
@@ -110,6 +112,18 @@ constexpr ULONG ES_LEFT = 0x0000;
 constexpr ULONG ES_AUTOSCROLL = 0x0004;
 constexpr ULONG ES_MARGIN = 0x0008;
 
+constexpr ULONG SLS_HORIZONTAL = 0x0000;
+
+// A slider's control data: its scale has usScale1Increments positions,
+// 0 at its left end; the spacing and the second scale are not used here.
+struct SLDCDATA {
+    ULONG cbSize;
+    USHORT usScale1Increments;
+    USHORT usScale1Spacing;
+    USHORT usScale2Increments;
+    USHORT usScale2Spacing;
+};
+
 // ---- Control messages and notifications (values are this layer's own) ------
 constexpr ULONG BM_CLICK = 0x0120;
 
@@ -133,12 +147,38 @@ constexpr SHORT LIT_FIRST = -1;
 constexpr SHORT LIT_NONE = -1;
 constexpr USHORT LN_SELECT = 1;
 constexpr USHORT LN_ENTER = 5;
+// Host extension: marks one item as the one that plays, with a mark beside
+// it and its text in bold; the selection stays. mp1: (index, LIM_PLAYING or
+// LIM_PAUSED), mp2: the mark's meaning for assistive technology (shown in
+// the user's language). Marking an item takes the mark off any other; index
+// LIT_NONE or LIM_NONE takes it off all.
+constexpr ULONG LM_SETITEMMARK = 0x01A0;
+constexpr USHORT LIM_NONE = 0;
+constexpr USHORT LIM_PLAYING = 1;
+constexpr USHORT LIM_PAUSED = 2;
+
+// Sliders: the arm's position in increments of the scale. A position set by
+// the program sends no notification and leaves an arm the user is dragging
+// where the user holds it. While the user drags the arm the owner gets
+// SLN_SLIDERTRACK; when the arm comes to rest at a new position (released,
+// or moved by a key or a click on the shaft) SLN_CHANGE. Both carry the
+// position in the second parameter.
+constexpr ULONG SLM_QUERYSLIDERINFO = 0x0369;  // mp1: (SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE)
+constexpr ULONG SLM_SETSLIDERINFO = 0x036A;    // the same, mp2: the position
+constexpr USHORT SMA_SLIDERARMPOSITION = 0x0003;
+constexpr USHORT SMA_INCREMENTVALUE = 0x0001;
+constexpr USHORT SLN_CHANGE = 1;
+constexpr USHORT SLN_SLIDERTRACK = 2;
 
 // WM_CHAR: first parameter low word the KC_ flags, second parameter high word
 // the virtual key.
 constexpr USHORT KC_VIRTUALKEY = 0x0002;
 constexpr USHORT KC_SHIFT = 0x0008;
 constexpr USHORT KC_KEYUP = 0x0040;
+constexpr USHORT VK_LEFT = 0x14;
+constexpr USHORT VK_UP = 0x15;
+constexpr USHORT VK_RIGHT = 0x16;
+constexpr USHORT VK_DOWN = 0x17;
 constexpr USHORT VK_DELETE = 0x1B;
 
 // ---- Anchor blocks and message queues -----------------------------------------
@@ -282,6 +322,27 @@ BOOL WinSetDlgItemText(HWND dialog, ULONG id, const char* text);
 // Any thread.
 ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, char* buffer);
 
+// ---- Accelerator tables -----------------------------------------------------------------
+// A key of the table pressed while a window of the frame's has the focus is
+// the command WM_COMMAND(cmd, CMDSRC_ACCELERATOR) to the frame, unless the
+// focus is in a field that takes that key itself (a text field's arrows).
+constexpr USHORT AF_CHAR = 0x0001;
+constexpr USHORT AF_VIRTUALKEY = 0x0002;
+constexpr USHORT AF_SHIFT = 0x0008;
+constexpr USHORT AF_CONTROL = 0x0010;
+constexpr USHORT AF_ALT = 0x0020;
+
+struct ACCEL {
+    USHORT fs;   // AF_*
+    USHORT key;  // a VK_ key with AF_VIRTUALKEY, else a character
+    USHORT cmd;
+};
+
+// Loads an accelerator table from the program's resources; 0 when none has that id.
+HACCEL WinLoadAccelTable(HAB hab, HMODULE module, ULONG tableId);
+// Gives the frame (a dialog) its table; 0 takes the frame's table away.
+BOOL WinSetAccelTable(HAB hab, HACCEL table, HWND frame);
+
 // ---- Presentation parameters --------------------------------------------------------------
 constexpr ULONG PP_FOREGROUNDCOLOR = 1;
 constexpr ULONG PP_FONTNAMESIZE = 15;  // a text "size.Face[ Bold][ Italic]"
@@ -418,11 +479,17 @@ bool pmInitPlatform(int& argc, char** argv);
 
 // Host extensions with no PM counterpart.
 // Marks a static text as its window's status line: assistive technology
-// presents it as a status bar and hears of each change of its text.
+// presents it as a status bar and hears of each change of its text. A text
+// too wide for the line is shown shortened in its middle, so its start (what
+// happens) and its end stay whole; assistive technology gets it whole.
 BOOL pmSetStatusLine(HWND control);
 // Names a field that has no label of its own by its purpose, for assistive
 // technology; the name is shown in the user's language.
 BOOL pmSetAccessibleName(HWND control, const char* name);
+// A short help text for a control: shown when the pointer rests on it, also
+// while it is disabled, and its description for assistive technology; shown
+// in the user's language. An empty text removes it.
+BOOL pmSetHelpText(HWND control, const char* text);
 // The part of a group box that its frame and its title leave free, in its
 // parent's coordinates; the title's height follows the group's font.
 BOOL pmQueryGroupContents(HWND group, RECTL* rect);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/os2def.h"
+#include "platform/pmwin.h"
 
 #include <cstddef>
 #include <optional>
@@ -10,13 +11,14 @@
 #include <vector>
 
 struct DialogItemTemplate {
-    const char* className;  // WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX
+    const char* className;  // WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_SLIDER
     USHORT id;
     const char* text;
     ULONG style;
     SHORT x, y, cx, cy;             // dialog units, from the dialog's lower-left corner
     const char* font = nullptr;     // PP_FONTNAMESIZE, "size.Face[ Bold][ Italic]"
     std::optional<ULONG> foreground = std::nullopt;  // PP_FOREGROUNDCOLOR, 0xRRGGBB
+    const void* ctlData = nullptr;  // the class's control data (SLDCDATA for a slider)
 };
 
 struct DialogTemplate {
@@ -36,6 +38,11 @@ struct MenuItemTemplate {
     const char* text;  // "~" marks the mnemonic
 };
 
+struct AccelTableTemplate {
+    USHORT resourceId;
+    std::vector<ACCEL> keys;
+};
+
 struct MenuTemplate {
     USHORT resourceId;
     std::vector<MenuItemTemplate> items;
@@ -44,4 +51,5 @@ struct MenuTemplate {
 // Defined by the program's resources; nullptr or empty when the id is unknown.
 const DialogTemplate* findDialogTemplate(ULONG id);
 const MenuTemplate* findMenuTemplate(ULONG id);
+const AccelTableTemplate* findAccelTableTemplate(ULONG id);
 std::span<const unsigned char> findBitmapResource(ULONG id);

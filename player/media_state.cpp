@@ -19,6 +19,8 @@ MediaState mediaStateOf(const TransportState& transport, int entryCount)
     state.canGoNext = transport.canSkip();
     state.canGoPrevious = transport.canSkip();
     state.canPlay = entryCount > 0;
+    state.canSeek = transport.canSeek();
+    state.volume = transport.volume;
     if (transport.mode != PlayMode::Idle)
         state.track = transport.track;
     return state;
@@ -77,5 +79,9 @@ std::vector<std::string> changedPlayerProperties(const MediaState& before, const
         changed.emplace_back("CanPlay");
     if (before.canPause() != after.canPause())
         changed.emplace_back("CanPause");
+    if (before.canSeek != after.canSeek)
+        changed.emplace_back("CanSeek");
+    if (before.volume != after.volume)
+        changed.emplace_back("Volume");
     return changed;
 }

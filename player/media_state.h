@@ -18,6 +18,10 @@ struct MediaState {
     bool canGoNext = false;
     bool canGoPrevious = false;
     bool canPlay = false;
+    // A driven player runs, which can be moved in its track.
+    bool canSeek = false;
+    // The volume of every driven track, linear amplitude 0 to 1.
+    double volume = 1.0;
     NowPlaying track;
 
     // A track can be paused (or resumed) while its player runs.

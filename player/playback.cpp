@@ -41,9 +41,16 @@ NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
     return track;
 }
 
+// Nothing plays any more; the volume, the play modes and the count of
+// confirmed seeks are the user's and the views', not the track's, and stay.
 void becomeIdle(TransportState& s)
 {
-    s = TransportState{};
+    TransportState idle;
+    idle.seekCount = s.seekCount;
+    idle.volume = s.volume;
+    idle.loop = s.loop;
+    idle.shuffle = s.shuffle;
+    s = std::move(idle);
 }
 
 // The track's time stands still from now on: paused, or its player ended.
@@ -324,6 +331,11 @@ void setPlayerVolume(double volume)
 {
     volume = std::clamp(volume, 0.0, 1.0);
     changeTransport([volume](TransportState& s) { s.volume = volume; });
+}
+
+void forgetPlayerFailure()
+{
+    changeTransport([](TransportState& s) { s.failure.reset(); });
 }
 
 void setLoopMode(LoopMode mode)

@@ -51,6 +51,10 @@ bool seekTrackBy(PlayClock::duration offset);
 // linear amplitude in [0, 1], clamped.
 void setPlayerVolume(double volume);
 
+// A new action on the list (Clear list, files added) takes a failure that
+// is over off the status line; a new play does so as it starts.
+void forgetPlayerFailure();
+
 // The play modes the next play-all and a running one follow.
 void setLoopMode(LoopMode mode);
 void setShuffle(bool on);

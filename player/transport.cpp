@@ -101,7 +101,7 @@ bool playTimeRuns(const TransportState& state, PlayClock::time_point now)
     return !state.track.facts.length || elapsedTime(state, now) < *state.track.facts.length;
 }
 
-std::string statusText(const TransportState& state, PlayClock::time_point now)
+std::string statusText(const TransportState& state, PlayClock::time_point)
 {
     if (state.failure)
         return failureText(*state.failure);
@@ -110,17 +110,21 @@ std::string statusText(const TransportState& state, PlayClock::time_point now)
     std::string text = playingText(state.track);
     if (state.paused)
         text = pausedText(text);
-    if (!state.time.started)
-        return text;
-    using std::chrono::duration_cast;
-    using std::chrono::milliseconds;
-    text += ' ';
-    text += formatDuration(duration_cast<milliseconds>(elapsedTime(state, now)));
-    if (state.track.facts.length) {
-        text += " / ";
-        text += formatDuration(*state.track.facts.length);
-    }
     return text;
+}
+
+std::string elapsedText(const TransportState& state, PlayClock::time_point now)
+{
+    if (!state.canStop() || state.track.index < 0 || !state.time.started)
+        return {};
+    return formatDuration(std::chrono::duration_cast<std::chrono::milliseconds>(elapsedTime(state, now)));
+}
+
+std::string lengthText(const TransportState& state)
+{
+    if (!state.canStop() || state.track.index < 0 || !state.track.facts.length)
+        return {};
+    return formatDuration(*state.track.facts.length);
 }
 
 const TransportState& transportState()

@@ -109,11 +109,18 @@ struct TransportState {
     bool canSeek() const { return canPause() && driven; }
 };
 
-// The status line for a state at the moment now: the idle text, a failed
-// track's text, or the track's playing text (after "Paused: " while paused)
-// followed by its elapsed time once its player has started: "1:23 / 4:05",
-// or "1:23" when the length is not known.
+// The status line for a state: the idle text, a failed track's text, or the
+// track's playing text (after "Paused: " while paused). The time has a
+// place of its own (elapsedText, lengthText), so the line changes only
+// with the record; now is not needed for it.
 std::string statusText(const TransportState& state, PlayClock::time_point now);
+
+// The current track's elapsed time at the moment now, "1:23" (or
+// "1:02:03"), once its player has started; empty while nothing plays.
+std::string elapsedText(const TransportState& state, PlayClock::time_point now);
+// The current track's length, "4:05"; empty while nothing plays or when its
+// length is not known.
+std::string lengthText(const TransportState& state);
 
 // The time the current track has played at the moment now: since its player
 // started, less the spans it was held, never beyond its length; zero before

@@ -1,5 +1,6 @@
 #include "playlist/playlist_store.h"
 
+#include "player/playback.h"
 #include "playlist/shown_name.h"
 #include "playlist/tag_names.h"
 #include "resources/resource_ids.h"
@@ -46,6 +47,7 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
     }
     if (result != AddResult::Added)
         return result;
+    forgetPlayerFailure();
     enablePlayableGroup(true);
     const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
     insertItem(LIT_END, shownName(added));
@@ -67,6 +69,8 @@ void randomizeListWithSeed(std::uint32_t seed)
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
     for (int i = 0; i < playlist.entryCount; ++i)
         insertItem(LIT_END, shownName(playlist.entry(i)));
+    // The refilled list marks the entry that plays where it now stands.
+    showPlayingEntry(transportState());
 }
 
 void randomizeList()
@@ -83,6 +87,7 @@ void emptyList()
 
 void clearList()
 {
+    forgetPlayerFailure();
     emptyList();
     enablePlayableGroup(false);
     enableSelectionGroup(false);

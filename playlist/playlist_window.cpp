@@ -2,6 +2,7 @@
 
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
+#include "playlist/playlist.h"
 #include "playlist/playlist_drop.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_store.h"
@@ -83,6 +84,26 @@ bool runCommand(HWND hwnd, USHORT id)
 }
 
 }  // namespace
+
+void showPlayingEntry(const TransportState& state)
+{
+    if (hwndList == NULLHANDLE)
+        return;
+    // The entry is found by its id: Remove and Randomize move entries.
+    int index = -1;
+    if (state.canStop() && state.track.entryId != 0)
+        for (int i = 0; i < playlist.entryCount; ++i)
+            if (playlist.entryId[size_t(i)] == state.track.entryId)
+                index = i;
+    if (index < 0) {
+        WinSendMsg(hwndList, LM_SETITEMMARK, MPFROM2SHORT(USHORT(LIT_NONE), LIM_NONE), 0);
+        return;
+    }
+    const bool paused = state.paused;
+    const char* meaning = paused ? QT_TRANSLATE_NOOP("Quaverly", "Paused") : QT_TRANSLATE_NOOP("Quaverly", "Playing");
+    WinSendMsg(hwndList, LM_SETITEMMARK, MPFROM2SHORT(USHORT(index), paused ? LIM_PAUSED : LIM_PLAYING),
+               MPFROMP(meaning));
+}
 
 MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

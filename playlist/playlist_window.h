@@ -4,7 +4,14 @@
 
 #include "platform/pmwin.h"
 
+#include "player/transport.h"
+
 MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Marks the entry that plays or is paused in the list (a view of the
+// transport record); no entry is marked while nothing plays or when the
+// entry that plays has left the list. Main thread.
+void showPlayingEntry(const TransportState& state);
 
 // The shared handles, written on the main thread only and never changed while
 // the main dialog lives: hwndMain at the dialog's first message, the others

@@ -17,32 +17,41 @@ constexpr ULONG kCentredText = kItem | SS_TEXT | DT_CENTER | DT_MNEMONIC;
 // Texts that tell something (a file's name, a message) and label no field.
 constexpr ULONG kInfoText = kItem | SS_TEXT | DT_LEFT;
 constexpr ULONG kCentredInfoText = kItem | SS_TEXT | DT_CENTER;
+constexpr ULONG kRightInfoText = kItem | SS_TEXT | DT_RIGHT;
+constexpr ULONG kDisabledSlider = kItem | WS_TABSTOP | SLS_HORIZONTAL | WS_DISABLED;
 constexpr ULONG kEntryField = kItem | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL | ES_LEFT;
 constexpr ULONG kDialogStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
 
 const char* const kButtonFont = "10.Tms Rmn";
 
+constexpr SLDCDATA kPositionScale{sizeof(SLDCDATA), POSITION_STEPS, 0, 0, 0};
+constexpr SLDCDATA kVolumeScale{sizeof(SLDCDATA), VOLUME_STEPS, 0, 0, 0};
+
 const DialogTemplate kMainDialog{
     DLG_MAIN, ID_MAINFRAME, QUAVERLY_TITLE, kDialogStyle,
     FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_TASKLIST,
-    17, 15, 270, 225,
+    17, 15, 270, 239,
     {
-        {WC_STATIC, ID_PLAYLISTGROUP, QT_TRANSLATE_NOOP("Quaverly", " Playlist / files"), kGroupBox, 11, 53, 246, 143, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, ID_PLAYLISTGROUP, QT_TRANSLATE_NOOP("Quaverly", " Playlist / files"), kGroupBox, 11, 67, 246, 143, "9.WarpSans Bold", kBlack},
         {WC_STATIC, ID_STATUSGROUP, "", kGroupBox, 0, 0, 270, 18},
-        {WC_BUTTON, ID_PLAYLIST, QT_TRANSLATE_NOOP("Quaverly", "Play list"), kDisabledButton, 19, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_STOP, QT_TRANSLATE_NOOP("Quaverly", "Stop"), kDisabledButton, 65, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_RANDOMIZE, QT_TRANSLATE_NOOP("Quaverly", "Randomize"), kDisabledButton, 111, 33, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_EDIT, QT_TRANSLATE_NOOP("Quaverly", "Edit"), kDisabledButton, 157, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PLAYLIST, QT_TRANSLATE_NOOP("Quaverly", "Play list"), kDisabledButton, 19, 47, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_STOP, QT_TRANSLATE_NOOP("Quaverly", "Stop"), kDisabledButton, 65, 47, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_RANDOMIZE, QT_TRANSLATE_NOOP("Quaverly", "Randomize"), kDisabledButton, 111, 47, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_EDIT, QT_TRANSLATE_NOOP("Quaverly", "Edit"), kDisabledButton, 157, 47, 46, 14, kButtonFont},
         {WC_STATIC, ID_STATUS, IDLE_STATUS_TEXT, kCentredText, 3, 2, 265, 9, "9.WarpSans Bold", kBlack},
-        {WC_BUTTON, ID_SETTINGS, QT_TRANSLATE_NOOP("Quaverly", "Settings..."), kButton, 203, 33, 46, 14, kButtonFont},
-        {WC_STATIC, ID_FILENAME, QT_TRANSLATE_NOOP("Quaverly", "No file selected"), kLeftText, 17, 208, 237, 10, "12.Tms Rmn", kBlack},
-        {WC_STATIC, ID_SONGNAME, QT_TRANSLATE_NOOP("Quaverly", "No songname entered"), kLeftText, 18, 200, 243, 8, "9.WarpSans Bold", kBlack},
-        {WC_STATIC, ID_SELECTIONGROUP, "", kGroupBox, 11, 198, 246, 27},
-        {WC_BUTTON, ID_NEXT, QT_TRANSLATE_NOOP("Quaverly", "Next"), kDisabledButton, 65, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_PREV, QT_TRANSLATE_NOOP("Quaverly", "Prev"), kDisabledButton, 111, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_PLAYFILE, QT_TRANSLATE_NOOP("Quaverly", "Play file"), kDisabledButton, 19, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_REMOVE, QT_TRANSLATE_NOOP("Quaverly", "Remove"), kDisabledButton, 203, 19, 46, 14, kButtonFont},
-        {WC_BUTTON, ID_ADDFILES, QT_TRANSLATE_NOOP("Quaverly", "Add file(s)"), kButton, 157, 19, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_SETTINGS, QT_TRANSLATE_NOOP("Quaverly", "Settings..."), kButton, 203, 47, 46, 14, kButtonFont},
+        {WC_STATIC, ID_FILENAME, QT_TRANSLATE_NOOP("Quaverly", "No file selected"), kLeftText, 17, 222, 237, 10, "12.Tms Rmn", kBlack},
+        {WC_STATIC, ID_SONGNAME, QT_TRANSLATE_NOOP("Quaverly", "No songname entered"), kLeftText, 18, 214, 243, 8, "9.WarpSans Bold", kBlack},
+        {WC_STATIC, ID_SELECTIONGROUP, "", kGroupBox, 11, 212, 246, 27},
+        {WC_BUTTON, ID_NEXT, QT_TRANSLATE_NOOP("Quaverly", "Next"), kDisabledButton, 65, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PREV, QT_TRANSLATE_NOOP("Quaverly", "Prev"), kDisabledButton, 111, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_PLAYFILE, QT_TRANSLATE_NOOP("Quaverly", "Play file"), kDisabledButton, 19, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_REMOVE, QT_TRANSLATE_NOOP("Quaverly", "Remove"), kDisabledButton, 203, 33, 46, 14, kButtonFont},
+        {WC_BUTTON, ID_ADDFILES, QT_TRANSLATE_NOOP("Quaverly", "Add file(s)"), kButton, 157, 33, 46, 14, kButtonFont},
+        {WC_STATIC, ID_ELAPSED, "", kRightInfoText, 11, 21, 32, 10, "9.WarpSans Bold", kBlack},
+        {WC_SLIDER, ID_POSITION, "", kDisabledSlider, 45, 20, 130, 12, nullptr, std::nullopt, &kPositionScale},
+        {WC_STATIC, ID_LENGTH, "", kInfoText, 177, 21, 32, 10, "9.WarpSans Bold", kBlack},
+        {WC_SLIDER, ID_VOLUME, "", kDisabledSlider, 213, 20, 44, 12, nullptr, std::nullopt, &kVolumeScale},
     }};
 
 const DialogTemplate kSettingsDialog{

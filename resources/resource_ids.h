@@ -7,6 +7,7 @@ constexpr unsigned DLG_SETTINGS = 2;
 constexpr unsigned DLG_SONGEDIT = 4;
 constexpr unsigned MENU_POPUP = 2;
 constexpr unsigned BMP_LOGO = 1024;
+constexpr unsigned ACCEL_MAIN = 1;
 
 // Main dialog
 constexpr unsigned ID_MAINFRAME = 100;
@@ -27,6 +28,21 @@ constexpr unsigned ID_PLAYFILE = 155;
 constexpr unsigned ID_ADDFILES = 156;
 constexpr unsigned ID_REMOVE = 157;
 constexpr unsigned ID_SELECTIONGROUP = 202;
+// The row of the track's time and volume, between the buttons and the status line.
+constexpr unsigned ID_ELAPSED = 160;
+constexpr unsigned ID_POSITION = 161;
+constexpr unsigned ID_LENGTH = 162;
+constexpr unsigned ID_VOLUME = 163;
+// The sliders' scales: the position in thousandths of the track's length,
+// the volume in percent.
+constexpr unsigned short POSITION_STEPS = 1001;
+constexpr unsigned short VOLUME_STEPS = 101;
+
+// The main dialog's keys (ACCEL_MAIN): seek 5 s back and on, volume up and down.
+constexpr unsigned CMD_SEEKBACK = 170;
+constexpr unsigned CMD_SEEKFORWARD = 171;
+constexpr unsigned CMD_VOLUMEUP = 172;
+constexpr unsigned CMD_VOLUMEDOWN = 173;
 
 // Context menu commands
 constexpr unsigned MI_PLAYFILE = 901;

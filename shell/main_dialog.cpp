@@ -13,6 +13,7 @@
 #include "resources/texts.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/transport_controls.h"
 #include "songdb/song_editor.h"
 
 #include <algorithm>
@@ -37,13 +38,11 @@ PlayerSettings playerSettingsNow()
     return playerSettingsSnapshot();
 }
 
-// The status line and its clock: while the track's time runs, one tick at
-// each of its whole seconds, so the line changes once a second and nothing
-// wakes up while nothing plays, while paused or once the length is reached.
-void showPlayTime(const TransportState& state)
+// The time row's clock: while the track's time runs, one tick at each of
+// its whole seconds, so the time changes once a second and nothing wakes up
+// while nothing plays, while paused or once the length is reached.
+void tickPlayTime(const TransportState& state, PlayClock::time_point now)
 {
-    const PlayClock::time_point now = PlayClock::now();
-    setStatusText(statusText(state, now).c_str());
     if (!playTimeRuns(state, now)) {
         WinStopTimer(hab, hwndMain, TID_PLAYTIME);
         return;
@@ -55,16 +54,20 @@ void showPlayTime(const TransportState& state)
     WinStartTimer(hab, hwndMain, TID_PLAYTIME, ULONG(untilNext.count()));
 }
 
-// The dialog's view of the transport: Next, Prev and Stop and the status
-// line, drawn from the record alone.
+// The dialog's view of the transport: Next, Prev and Stop, the status line,
+// the time row and the entry marked in the list, drawn from the record alone.
 void showTransport(const TransportState& state)
 {
     if (!WinIsWindow(NULLHANDLE, hwndMain))
         return;
+    const PlayClock::time_point now = PlayClock::now();
     WinEnableWindow(WinWindowFromID(hwndMain, ID_NEXT), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_PREV), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), state.canStop() ? TRUE : FALSE);
-    showPlayTime(state);
+    setStatusText(statusText(state, now).c_str());
+    showPlayingEntry(state);
+    showTransportControls(state, now);
+    tickPlayTime(state, now);
 }
 
 // The lower parts reach the dialog only through what it gives them here.
@@ -87,6 +90,7 @@ void initialise(HWND dialog)
     hwndList = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, place.x, place.y, place.cx,
                                place.cy, dialog, HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
     previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
+    initTransportControls(dialog);
     connectParts(dialog);
     WinSetWindowText(dialog, QUAVERLY_TITLE);
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
@@ -161,7 +165,7 @@ void command(HWND dialog, USHORT id)
     case ID_PLAYFILE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0); break;
     case ID_ADDFILES: addFiles(dialog); break;
     case ID_REMOVE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_REMOVE), 0); break;
-    default: break;  // DID_OK, DID_CANCEL and the rest do not end the dialog
+    default: transportKeyCommand(id); break;  // DID_OK, DID_CANCEL and the rest do not end the dialog
     }
 }
 
@@ -218,11 +222,15 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == TID_PLAYTIME) {
-            showPlayTime(transportState());
+            const PlayClock::time_point now = PlayClock::now();
+            showTransportTime(transportState(), now);
+            tickPlayTime(transportState(), now);
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WM_CONTROL:
+        if (transportControlNotice(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), LONGFROMMP(mp2)))
+            return 0;
         if (SHORT2FROMMP(mp1) == LN_SELECT && SHORT1FROMMP(mp1) == ID_PLAYLISTBOX)
             selectionChanged();
         // Enter or a double click on an entry plays it as Play file does.

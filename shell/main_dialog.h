@@ -1,5 +1,5 @@
-// The main dialog: the playlist, the selected entry, the buttons and the
-// status line, and the operations other parts switch them through.
+// The main dialog: the playlist, the selected entry, the buttons, the time
+// row and the status line, and the operations other parts switch them through.
 #pragma once
 
 #include "platform/pmwin.h"
@@ -19,7 +19,7 @@ inline constexpr LONG DESIGN_CHAR_HEIGHT = 16;
 struct ListBoxPlace {
     LONG x, y, cx, cy;
 };
-inline constexpr ListBoxPlace LISTBOX_DESIGN_PLACE{30, 120, 349, 262};
+inline constexpr ListBoxPlace LISTBOX_DESIGN_PLACE{30, 148, 349, 262};
 // The list box's place in the dialog's pixels, lower-left corner and size.
 ListBoxPlace listBoxPlace(HWND dialog);
 

@@ -11,6 +11,8 @@
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
 
+#include <algorithm>
+
 namespace {
 
 bool dialogOpen()
@@ -60,6 +62,38 @@ void mediaPlayPause()
         mediaPlay();
     else
         mediaPause();
+}
+
+void mediaSeekBy(std::chrono::microseconds offset)
+{
+    const TransportState& state = transportState();
+    if (!dialogOpen() || !state.canSeek())
+        return;
+    const PlayClock::duration target = elapsedTime(state, PlayClock::now()) + offset;
+    if (state.track.facts.length && target > *state.track.facts.length) {
+        mediaNext();
+        return;
+    }
+    seekTrackTo(std::max(target, PlayClock::duration::zero()));
+}
+
+void mediaSetPosition(std::uint64_t entryId, std::chrono::microseconds position)
+{
+    const TransportState& state = transportState();
+    if (!dialogOpen() || !state.canSeek() || entryId != state.track.entryId || position.count() < 0)
+        return;
+    if (state.track.facts.length && position > *state.track.facts.length)
+        return;
+    seekTrackTo(position);
+}
+
+bool mediaSetVolume(double volume)
+{
+    const TransportState& state = transportState();
+    if (state.playerRuns() && !state.driven)
+        return false;
+    setPlayerVolume(std::clamp(volume, 0.0, 1.0));
+    return true;
 }
 
 void mediaStop() { pressIf(transportState().canStop(), ID_STOP); }

@@ -5,6 +5,7 @@
 
 #include "player/media_state.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,18 @@ void mediaPlayPause();
 void mediaStop();
 void mediaNext();
 void mediaPrevious();
+
+// Moves the track by an offset from its shown position (clamped at its
+// start; past its end it goes on to the next track as Next does), or to a
+// position of the track with this entry id (nothing when another track
+// plays or the position lies outside the track). Only while a driven player
+// runs; otherwise nothing happens.
+void mediaSeekBy(std::chrono::microseconds offset);
+void mediaSetPosition(std::uint64_t entryId, std::chrono::microseconds position);
+
+// Sets the volume of driven tracks, clamped to 0..1. Refused (false) while
+// a player runs that no driver controls: its volume cannot be set.
+bool mediaSetVolume(double volume);
 
 // Adds the file a local file URL names as a drop does and selects it; the
 // caller then plays it with mediaPlayEntry. Returns an empty text and sets

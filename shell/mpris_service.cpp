@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <unistd.h>
@@ -32,8 +33,11 @@ constexpr const char* PLAYER_INTERFACE = "org.mpris.MediaPlayer2.Player";
 std::atomic<MprisObject*> g_service{nullptr};
 // True while an announcement is queued and has not run yet.
 std::atomic<bool> g_announceQueued{false};
-// Main thread: the state the bus was last told about.
+// Main thread: the state the bus was last told about, and the count of
+// confirmed seeks it was last told of (the views are called as copies, so
+// this is kept here).
 MediaState g_announced;
+std::uint64_t g_seeksTold = 0;
 
 // Commands from the bus run after their reply, one after the other: a
 // command that shows a box (a player that cannot run, a failed start) never
@@ -116,6 +120,10 @@ QVariant propertyValue(const std::string& name, const MediaState& state)
         return state.canPlay;
     if (name == "CanPause")
         return state.canPause();
+    if (name == "CanSeek")
+        return state.canSeek;
+    if (name == "Volume")
+        return state.volume;
     return {};
 }
 
@@ -157,7 +165,7 @@ void connectMediaControl()
     startTrackNotifications(bus);
     auto* service = new MprisObject(qApp);
     new MprisRootAdaptor(service);
-    new MprisPlayerAdaptor(service);
+    auto* player = new MprisPlayerAdaptor(service);
     if (!bus.registerVirtualObject(OBJECT_PATH, service)) {
         delete service;
         return;
@@ -172,7 +180,15 @@ void connectMediaControl()
     service->relaySignals(bus, OBJECT_PATH);
     g_announced = currentMediaState();
     g_service = service;
-    subscribeTransport([](const TransportState&) { mediaStateMayHaveChanged(); });
+    g_seeksTold = transportState().seekCount;
+    subscribeTransport([player](const TransportState& state) {
+        mediaStateMayHaveChanged();
+        // Each seek the player confirmed, told at once with where it went.
+        if (state.seekCount != g_seeksTold) {
+            g_seeksTold = state.seekCount;
+            emit player->Seeked(positionMicroseconds(state, PlayClock::now()));
+        }
+    });
 }
 
 }  // namespace
@@ -239,6 +255,8 @@ bool MprisPlayerAdaptor::canGoNext() const { return currentMediaState().canGoNex
 bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canGoPrevious; }
 bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
+bool MprisPlayerAdaptor::canSeek() const { return currentMediaState().canSeek; }
+double MprisPlayerAdaptor::volume() const { return transportState().volume; }
 
 void MprisPlayerAdaptor::setRate(double rate)
 {
@@ -250,8 +268,11 @@ void MprisPlayerAdaptor::setRate(double rate)
 
 void MprisPlayerAdaptor::setVolume(double volume)
 {
-    if (volume != 1.0)
-        object_->refuse(QDBusError::NotSupported, QStringLiteral("Quaverly cannot change the volume"));
+    if (std::isnan(volume))
+        object_->refuse(QDBusError::InvalidArgs, QStringLiteral("The volume is a number from 0.0 to 1.0"));
+    else if (!mediaSetVolume(volume))
+        object_->refuse(QDBusError::NotSupported,
+                        QStringLiteral("Quaverly cannot change the volume of a player it does not control"));
 }
 
 void MprisPlayerAdaptor::Next() { runAfterReply(mediaNext); }
@@ -260,9 +281,24 @@ void MprisPlayerAdaptor::Pause() { runAfterReply(mediaPause); }
 void MprisPlayerAdaptor::PlayPause() { runAfterReply(mediaPlayPause); }
 void MprisPlayerAdaptor::Stop() { runAfterReply(mediaStop); }
 void MprisPlayerAdaptor::Play() { runAfterReply(mediaPlay); }
-// The player's position is not known to Quaverly (CanSeek is false).
-void MprisPlayerAdaptor::Seek(qlonglong) {}
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+// Both act only while CanSeek is true, after the reply; the record counts
+// the seek once the player confirms it, and Seeked follows.
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    runAfterReply([offset] { mediaSeekBy(std::chrono::microseconds(offset)); });
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
+{
+    // Only a track id of the form the metadata gives names an entry.
+    const QString prefix = QString::fromStdString(trackObjectPath(0)).chopped(1);
+    const QString path = trackId.path();
+    bool ok = false;
+    const std::uint64_t entryId = path.startsWith(prefix) ? path.mid(prefix.size()).toULongLong(&ok) : 0;
+    if (!ok || entryId == 0 || QString::fromStdString(trackObjectPath(entryId)) != path)
+        return;
+    runAfterReply([entryId, position] { mediaSetPosition(entryId, std::chrono::microseconds(position)); });
+}
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri)
 {

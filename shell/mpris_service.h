@@ -43,7 +43,7 @@ class MprisPlayerAdaptor : public QObject {
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ one WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ one WRITE setVolume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ one)
     Q_PROPERTY(double MaximumRate READ one)
@@ -51,18 +51,22 @@ class MprisPlayerAdaptor : public QObject {
     Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
     Q_PROPERTY(bool CanPlay READ canPlay)
     Q_PROPERTY(bool CanPause READ canPause)
-    Q_PROPERTY(bool CanSeek READ no)
+    Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ yes)
 public:
     explicit MprisPlayerAdaptor(MprisObject* parent) : QObject(parent), object_(parent) {}
     QString playbackStatus() const;
     QVariantMap metadata() const;
     double one() const { return 1.0; }
-    // Rate and Volume are writable by the interface's rules, but the player
-    // plays at one rate and volume: both stay 1.0, and a write that asks for
-    // another is refused (a rate of 0 pauses, as the interface says).
+    // Rate is writable by the interface's rules, but the player plays at one
+    // rate: it stays 1.0, and a write that asks for another is refused (a
+    // rate of 0 pauses, as the interface says).
     void setRate(double rate);
+    // The volume of driven tracks: a value outside 0..1 is clamped; refused
+    // while a player runs that no driver controls.
+    double volume() const;
     void setVolume(double volume);
+    bool canSeek() const;
     qlonglong position() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
@@ -81,6 +85,7 @@ public Q_SLOTS:
     void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
     void OpenUri(const QString& uri);
 Q_SIGNALS:
+    // Sent after every seek the player confirmed, with the position then.
     void Seeked(qlonglong position);
 
 private:

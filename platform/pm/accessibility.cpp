@@ -4,6 +4,7 @@
 // changes are told.
 #include "platform/pm/accessibility.h"
 
+#include "platform/pm/controls.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/window_widget.h"
 
@@ -103,6 +104,8 @@ void markDecorative(QWidget* widget, bool decorative)
 void markStatusLine(QWidget* widget)
 {
     widget->setProperty(STATUS_LINE, true);
+    if (auto* label = dynamic_cast<TextLabel*>(widget))
+        label->setElidedInTheMiddle(true);
     // The interface may have been made before the mark: make it again.
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
 }
@@ -125,6 +128,17 @@ BOOL pmSetStatusLine(HWND control)
     if (!qobject_cast<QLabel*>(widget))
         return FALSE;
     pm::markStatusLine(widget);
+    return TRUE;
+}
+
+BOOL pmSetHelpText(HWND control, const char* text)
+{
+    QWidget* widget = pm::widgetOf(control);
+    if (!widget || !text)
+        return FALSE;
+    // Qt shows a widget's tool tip also while it is disabled, and gives it
+    // to assistive technology as the widget's description.
+    widget->setToolTip(*text ? pm::programText(text) : QString());
     return TRUE;
 }
 

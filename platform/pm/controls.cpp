@@ -8,8 +8,11 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -23,16 +26,20 @@ QString plainText(const std::string& text)
 }
 
 struct StaticControl : ControlBehaviour {
-    QLabel* label = nullptr;
+    TextLabel* label = nullptr;
     QGroupBox* group = nullptr;
     void setText(const QString& t) override
     {
         if (label) {
+            // Only a new text is news: a status line set again to the text
+            // it shows is not announced again.
+            const bool changed = label->text() != t;
             label->setText(t);
             // A field this text labels is named by it.
             if (QWidget* field = label->buddy())
                 field->setAccessibleName(t.simplified());
-            tellTextChanged(label);
+            if (changed)
+                tellTextChanged(label);
         }
         if (group) {
             group->setTitle(t);
@@ -96,6 +103,14 @@ struct EntryFieldControl : ControlBehaviour {
     }
 };
 
+struct SliderControl : ControlBehaviour {
+    QSlider* slider = nullptr;
+    // Positions set by the program are not told to the owner.
+    int programChanges = 0;
+    void setText(const QString&) override {}
+    QString text() const override { return {}; }
+};
+
 struct ListBoxControl : ControlBehaviour {
     ListBoxWidget* list = nullptr;
     void setText(const QString&) override {}
@@ -106,6 +121,71 @@ template <typename T> T* behaviourOf(HWND hwnd)
 {
     auto w = findWindow(hwnd);
     return w ? dynamic_cast<T*>(w->control.get()) : nullptr;
+}
+}  // namespace
+
+QString TextLabel::shownText() const
+{
+    if (!elideMiddle_)
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+bool TextLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && elideMiddle_ && toolTip().isEmpty()) {
+        const QString shown = shownText();
+        if (shown != text())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void TextLabel::paintEvent(QPaintEvent* event)
+{
+    if (!elideMiddle_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
+
+namespace {
+// The item the list marks as playing: a mark beside it (the style's play or
+// pause symbol), its text in bold, and what the mark means as its
+// description for assistive technology. Only the item marked before is
+// made plain again: its index follows it wherever the list moves it.
+void setMarked(ListBoxWidget* list, QListWidgetItem* item, USHORT mark, const QString& meaning)
+{
+    QFont font = list->font();
+    font.setBold(mark != LIM_NONE);
+    item->setFont(font);
+    if (mark == LIM_NONE) {
+        item->setIcon(QIcon());
+        item->setData(Qt::AccessibleDescriptionRole, QVariant());
+        return;
+    }
+    const QStyle::StandardPixmap symbol = mark == LIM_PAUSED ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay;
+    item->setIcon(list->style()->standardIcon(symbol, nullptr, list));
+    item->setData(Qt::AccessibleDescriptionRole, meaning);
+}
+
+void markItem(ListBoxWidget* list, int index, USHORT mark, const QString& meaning)
+{
+    if (list->marked.isValid())
+        if (QListWidgetItem* old = list->itemFromIndex(list->marked))
+            setMarked(list, old, LIM_NONE, {});
+    list->marked = QPersistentModelIndex();
+    if (index < 0 || mark == LIM_NONE)
+        return;
+    QListWidgetItem* item = list->item(index);
+    setMarked(list, item, mark, meaning);
+    list->marked = QPersistentModelIndex(list->indexFromItem(item));
 }
 }  // namespace
 
@@ -363,6 +443,14 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return MRFROMSHORT(USHORT(LIT_NONE));
         return MRFROMSHORT(USHORT(list->row(selected.first())));
     }
+    case LM_SETITEMMARK: {
+        const int index = SHORT(SHORT1FROMMP(mp1));
+        const QString meaning = mp2 ? programText(PVOIDFROMMP<const char>(mp2)) : QString();
+        ++list->programChanges;
+        markItem(list, index >= 0 && index < count ? index : -1, SHORT2FROMMP(mp1), meaning);
+        --list->programChanges;
+        return TRUE;
+    }
     case LM_QUERYITEMTEXT: {
         int index = SHORT1FROMMP(mp1);
         int size = SHORT2FROMMP(mp1);
@@ -375,6 +463,27 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         buffer[n] = '\0';
         return MRFROMLONG(ULONG(n));
     }
+    default:
+        return 0;
+    }
+}
+
+MRESULT sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto* c = behaviourOf<SliderControl>(hwnd);
+    if (!c || SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION || SHORT2FROMMP(mp1) != SMA_INCREMENTVALUE)
+        return 0;
+    switch (msg) {
+    case SLM_QUERYSLIDERINFO:
+        return MRFROMLONG(ULONG(c->slider->value()));
+    case SLM_SETSLIDERINFO:
+        // The arm the user holds stays under the pointer.
+        if (c->slider->isSliderDown())
+            return FALSE;
+        ++c->programChanges;
+        c->slider->setValue(int(LONGFROMMP(mp2)));
+        --c->programChanges;
+        return TRUE;
     default:
         return 0;
     }
@@ -398,10 +507,12 @@ PFNWP defaultProcOfClass(const std::string& className)
         return entryFieldProc;
     if (className == WC_LISTBOX)
         return listBoxProc;
+    if (className == WC_SLIDER)
+        return sliderProc;
     return WinDefWindowProc;
 }
 
-bool createControl(Window& w, QWidget* parentWidget, const char* className)
+bool createControl(Window& w, QWidget* parentWidget, const char* className, const void* ctlData)
 {
     const std::string cls = className;
     const HWND hwnd = w.hwnd;
@@ -413,7 +524,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
             markDecorative(c->group, c->group->title().trimmed().isEmpty());
             w.widget = c->group;
         } else {
-            c->label = new QLabel(parentWidget);
+            c->label = new TextLabel(parentWidget);
             c->label->setTextFormat(Qt::PlainText);  // file names are never markup
             c->label->setText(programText(w.text));
             Qt::Alignment align = Qt::AlignVCenter;
@@ -461,6 +572,36 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className)
         // Every change, also one the program makes, is EN_CHANGE.
         QObject::connect(c->edit, &QLineEdit::textChanged, [hwnd] { notifyOwner(hwnd, EN_CHANGE); });
         w.widget = c->edit;
+        w.control = std::move(c);
+        return true;
+    }
+    if (cls == WC_SLIDER) {
+        auto c = std::make_unique<SliderControl>();
+        const auto* data = static_cast<const SLDCDATA*>(ctlData);
+        const int increments = data && data->usScale1Increments > 1 ? data->usScale1Increments : 2;
+        c->slider = new QSlider(Qt::Horizontal, parentWidget);
+        c->slider->setRange(0, increments - 1);
+        c->slider->setSingleStep(1);
+        c->slider->setPageStep(std::max(1, increments / 10));
+        c->slider->setFocusPolicy(Qt::StrongFocus);
+        SliderControl* self = c.get();
+        QObject::connect(c->slider, &QSlider::valueChanged, [hwnd, self](int value) {
+            if (self->programChanges != 0)
+                return;
+            // While dragging the arm tracks; a key or a click on the shaft
+            // moves it to rest at once.
+            const USHORT code = self->slider->isSliderDown() ? SLN_SLIDERTRACK : SLN_CHANGE;
+            auto w = findWindow(hwnd);
+            if (w && w->owner)
+                deliver(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), MPFROMLONG(ULONG(value)));
+        });
+        QObject::connect(c->slider, &QSlider::sliderReleased, [hwnd, self] {
+            auto w = findWindow(hwnd);
+            if (w && w->owner)
+                deliver(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, SLN_CHANGE),
+                        MPFROMLONG(ULONG(self->slider->value())));
+        });
+        w.widget = c->slider;
         w.control = std::move(c);
         return true;
     }

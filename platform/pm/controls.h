@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 
 namespace pm {
 
@@ -17,6 +18,7 @@ MRESULT staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Sends WM_CONTROL (id, code) to the control's owner.
 void notifyOwner(HWND control, USHORT code);
@@ -38,6 +40,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A static text. A status line shows a text too wide for it shortened in
+// its middle (markStatusLine), and the whole text when the pointer rests on
+// it; text() is always the whole text.
+class TextLabel : public QLabel {
+public:
+    explicit TextLabel(QWidget* parent) : QLabel(parent) {}
+    void setElidedInTheMiddle(bool on)
+    {
+        elideMiddle_ = on;
+        update();
+    }
+    // The text as it is drawn at the label's present width and font.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool elideMiddle_ = false;
+};
+
 class ListBoxWidget : public QListWidget {
     Q_OBJECT
 public:
@@ -46,6 +70,10 @@ public:
     // Requests made by the program change the list without notifications,
     // as on PM; only the user's selection sends LN_SELECT.
     int programChanges = 0;
+    // The item LM_SETITEMMARK marked; invalid once it is deleted.
+    QPersistentModelIndex marked;
+    using QListWidget::indexFromItem;
+    using QListWidget::itemFromIndex;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -160,7 +160,7 @@ void createItems(HWND dialog, const DialogTemplate& tmpl)
         HWND hwnd = WinCreateWindow(dialog, item.className, item.text, item.style & ~WS_VISIBLE,
                                     dialogUnitsToPixelsX(dialog, item.x), dialogUnitsToPixelsY(dialog, item.y),
                                     dialogUnitsToPixelsX(dialog, item.cx), dialogUnitsToPixelsY(dialog, item.cy),
-                                    dialog, HWND_TOP, item.id, nullptr, nullptr);
+                                    dialog, HWND_TOP, item.id, const_cast<void*>(item.ctlData), nullptr);
         auto w = findWindow(hwnd);
         if (!w)
             continue;

@@ -140,7 +140,8 @@ int dialogUnitsToPixelsY(HWND dialog, int units);
 double fontScaleOf(const Window& window);
 
 // Controls made from dialog templates and WinCreateWindow.
-bool createControl(Window& window, QWidget* parentWidget, const char* className);
+// ctlData: the class's control data, or null for its defaults.
+bool createControl(Window& window, QWidget* parentWidget, const char* className, const void* ctlData);
 PFNWP defaultProcOfClass(const std::string& className);
 
 // A PM text with "~" before its mnemonic letter in Qt's form ("&" before

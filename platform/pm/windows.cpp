@@ -225,7 +225,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
 }
 
 HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG style, LONG x,
-                     LONG y, LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id, void*,
+                     LONG y, LONG cx, LONG cy, HWND owner, HWND insertBehind, ULONG id, void* ctlData,
                      void*)
 {
     QWidget* parentWidget = widgetOf(parent);
@@ -239,7 +239,7 @@ HWND WinCreateWindow(HWND parent, const char* className, const char* text, ULONG
     rec->proc = procOfClass(className, defaultProcOfClass(className));
     HWND hwnd = addWindow(std::move(rec));
     auto w = findWindow(hwnd);
-    if (!createControl(*w, parentWidget, className)) {
+    if (!createControl(*w, parentWidget, className, ctlData)) {
         auto* widget = new WindowWidget(hwnd, parentWidget, parentWidget ? Qt::Widget : Qt::Window);
         w->widget = widget;
     }

@@ -185,11 +185,11 @@
     </message>
     <message>
         <source>Could not play &quot;%1&quot;: %2</source>
-        <translation>„%1“ konnte nicht abgespielt werden: %2</translation>
+        <translation>Fehler beim Abspielen von „%1“: %2</translation>
     </message>
     <message>
         <source>Could not play &quot;%1&quot; (exit status %2).</source>
-        <translation>„%1“ konnte nicht abgespielt werden (Exit-Status %2).</translation>
+        <translation>Fehler beim Abspielen von „%1“ (Exit-Status %2).</translation>
     </message>
     <message>
         <source>Paused: %1</source>
@@ -358,6 +358,50 @@ Die Wiedergabeliste blieb unverändert.</translation>
     <message>
         <source>line %1: %2</source>
         <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>The position can be set while a track plays</source>
+        <translation>Die Position lässt sich einstellen, während ein Titel spielt</translation>
+    </message>
+    <message>
+        <source>Quaverly cannot move this player in its track (it can with mpg123 and mpv)</source>
+        <translation>Quaverly kann in diesem Player nicht im Titel springen (mit mpg123 und mpv geht es)</translation>
+    </message>
+    <message>
+        <source>The track&apos;s length is not known: Left and Right seek 5 seconds</source>
+        <translation>Die Länge des Titels ist unbekannt: Links und Rechts springen 5 Sekunden</translation>
+    </message>
+    <message>
+        <source>Drag to move in the track; Left and Right seek 5 seconds</source>
+        <translation>Ziehen springt im Titel; Links und Rechts springen 5 Sekunden</translation>
+    </message>
+    <message>
+        <source>The volume can be set while a track plays</source>
+        <translation>Die Lautstärke lässt sich einstellen, während ein Titel spielt</translation>
+    </message>
+    <message>
+        <source>Quaverly cannot set this player&apos;s volume (it can with mpg123 and mpv)</source>
+        <translation>Quaverly kann die Lautstärke dieses Players nicht einstellen (mit mpg123 und mpv geht es)</translation>
+    </message>
+    <message>
+        <source>Volume %1 % (Ctrl+Up and Ctrl+Down change it)</source>
+        <translation>Lautstärke %1&#xa0;% (Strg+Hoch und Strg+Runter ändern sie)</translation>
+    </message>
+    <message>
+        <source>Position in the track</source>
+        <translation>Position im Titel</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Wird gespielt</translation>
     </message>
 </context>
 </TS>

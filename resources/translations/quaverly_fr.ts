@@ -359,5 +359,49 @@ La liste de lecture est restée telle quelle.</translation>
         <source>line %1: %2</source>
         <translation>ligne %1&#x202f;: %2</translation>
     </message>
+    <message>
+        <source>The position can be set while a track plays</source>
+        <translation>La position se règle pendant la lecture d’un morceau</translation>
+    </message>
+    <message>
+        <source>Quaverly cannot move this player in its track (it can with mpg123 and mpv)</source>
+        <translation>Quaverly ne peut pas déplacer ce lecteur dans le morceau (il le peut avec mpg123 et mpv)</translation>
+    </message>
+    <message>
+        <source>The track&apos;s length is not known: Left and Right seek 5 seconds</source>
+        <translation>La durée du morceau est inconnue&#x202f;: Gauche et Droite avancent ou reculent de 5 secondes</translation>
+    </message>
+    <message>
+        <source>Drag to move in the track; Left and Right seek 5 seconds</source>
+        <translation>Faites glisser pour vous déplacer dans le morceau&#x202f;; Gauche et Droite avancent ou reculent de 5 secondes</translation>
+    </message>
+    <message>
+        <source>The volume can be set while a track plays</source>
+        <translation>Le volume se règle pendant la lecture d’un morceau</translation>
+    </message>
+    <message>
+        <source>Quaverly cannot set this player&apos;s volume (it can with mpg123 and mpv)</source>
+        <translation>Quaverly ne peut pas régler le volume de ce lecteur (il le peut avec mpg123 et mpv)</translation>
+    </message>
+    <message>
+        <source>Volume %1 % (Ctrl+Up and Ctrl+Down change it)</source>
+        <translation>Volume %1&#xa0;% (Ctrl+Haut et Ctrl+Bas le changent)</translation>
+    </message>
+    <message>
+        <source>Position in the track</source>
+        <translation>Position dans le morceau</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>En pause</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>En lecture</translation>
+    </message>
 </context>
 </TS>

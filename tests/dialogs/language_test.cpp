@@ -7,10 +7,12 @@
 #include "platform/pm/controls.h"
 
 #include "player/playback.h"
+#include "player/transport.h"
 #include "playlist/playlist_drop.h"
 #include "playlist/playlist_store.h"
 #include "resources/texts.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -288,3 +290,79 @@ TEST_F(LanguageTest, MessageBoxesAreInTheLanguageWithTheNamesAsTheyAre)
         EXPECT_EQ(seen[i].text, expected[i].text) << i;
     }
 }
+
+namespace {
+
+// The fixed start of a pattern: the text before its first placeholder.
+std::string patternStart(const char* pattern)
+{
+    const std::string local = localText(pattern);
+    return local.substr(0, local.find("%1"));
+}
+
+// The status line shows what happens whole in every language and at every
+// font size: a text too long for it is shortened in its middle, so its
+// start (the state: playing, paused, an error) and its end stay whole, and
+// assistive technology still gets the whole text. The time is in its own
+// row, so it is never what is cut.
+TEST_F(LanguageTest, TheStatusLineKeepsTheStateAndTheEndWhole)
+{
+    withMainDialog([&] {
+        const std::string song = "The Long Players \u2013 Long VBR Journey Through The Night";
+        addEntry("long_vbr_recording_of_the_whole_concert_2026.mp3", song, dir.path() + "/");
+        auto* line = dynamic_cast<pm::TextLabel*>(gui::item(hwndMain, ID_STATUS));
+        ASSERT_TRUE(line);
+        const auto track = [] {
+            NowPlaying t;
+            t.index = 0;
+            t.entryId = playlist.entryId[0];
+            t.fileName = playlist.fileName[0];
+            t.songName = playlist.songName[0];
+            t.facts.length = std::chrono::milliseconds(185000);
+            return t;
+        }();
+        const std::string playingStart = patternStart(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\" (%2)..."));
+        const std::string pausedStart = patternStart(QT_TRANSLATE_NOOP("Quaverly", "Paused: %1"));
+        const std::string failedStart = patternStart(QT_TRANSLATE_NOOP("Quaverly", "Could not play \"%1\": %2"));
+        const std::string error = "not an MPEG audio file";
+        const struct {
+            const char* what;
+            std::function<void(TransportState&)> state;
+            std::string start;  // shown whole at the line's start
+            std::string end;    // shown whole at its end
+        } cases[] = {
+            {"playing", [&](TransportState& s) { s.mode = PlayMode::PlayAll; s.track = track; s.session = 9;
+                                                 s.time.started = PlayClock::now(); },
+             playingStart, song},
+            {"paused", [&](TransportState& s) { s.paused = true; }, pausedStart + playingStart, song},
+            {"failed", [&](TransportState& s) { s = TransportState{};
+                                                s.failure = PlayerFailure{track.fileName, 1, error}; },
+             failedStart, error},
+        };
+        bool someCut = false;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            changeTransport(c.state);
+            const QString whole = QString::fromStdString(statusText(transportState(), PlayClock::now()));
+            EXPECT_EQ(QString::fromStdString(text(ID_STATUS)), whole);
+            const QString shown = line->shownText();
+            someCut = someCut || shown != whole;
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->contentsRect().width());
+            EXPECT_TRUE(shown.startsWith(QString::fromStdString(c.start))) << shown.toStdString();
+            // The end of the text from the last word of the name or error on.
+            const QString end = QString::fromStdString(c.end).section(' ', -1);
+            EXPECT_TRUE(shown.contains(end) && whole.endsWith(shown.mid(shown.indexOf(end))))
+                << shown.toStdString();
+            QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(line);
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->text(QAccessible::Name), whole);
+        }
+        // A failure says so before it names the file, in every language.
+        EXPECT_GE(QString::fromStdString(failedStart).simplified().size(), 5) << failedStart;
+        // The texts are long enough to be cut somewhere at every size.
+        EXPECT_TRUE(someCut);
+        changeTransport([](TransportState& s) { s = TransportState{}; });
+    });
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 # manager (openbox on Xvfb, with a 40-pixel panel at the bottom), on
 # 1366 x 768 and 1024 x 768 screens, with 96-, 144- and 192-dpi fonts, the
 # frame of the main dialog, the settings dialog and the song editor, and
-# every one of their controls (each button and the status line among them),
+# every one of their controls (each button, the time row and the status line among them),
 # lie inside the area the panel leaves. The probe reports the windows' and
 # controls' places on the screen as Qt has them after the window manager
 # has framed each window; the main dialog's frame is checked against the X
@@ -36,10 +36,12 @@ for screen in 1366x768 1024x768; do
     xprop -root _NET_WORKAREA | grep -q ", $bottom\$" || { echo "the window manager keeps no work area"; exit 77; }
 
     for dpi in 96 144 192; do
-        rm -f "$dir/release"
+        # The last run's report goes first: the new probe's shell empties it
+        # only once it runs, and its "done" must not be taken for this one's.
+        rm -f "$dir/release" "$dir/out"
         QT_FONT_DPI=$dpi "$probe" "$dir/release" >"$dir/out" 2>"$dir/err" &
         app=$!
-        for i in $(seq 600); do grep -q '^done' "$dir/out" && break; kill -0 $app 2>/dev/null || break; sleep 0.05; done
+        for i in $(seq 600); do grep -q '^done' "$dir/out" 2>/dev/null && break; kill -0 $app 2>/dev/null || break; sleep 0.05; done
         # The X server's geometry of the main dialog, while it is up.
         main=$(awk '/^window Quaverly_v0.5 / { print $7; exit }' "$dir/out")
         if [ -n "$main" ]; then
@@ -68,6 +70,8 @@ for screen in 1366x768 1024x768; do
         grep -q "^control 108 " "$dir/main" || fail "$screen at $dpi dpi: no status line reported"
         buttons=$(grep -cE '^control (104|105|106|107|109|150|152|155|156|157) ' "$dir/main")
         [ "$buttons" -eq 10 ] || fail "$screen at $dpi dpi: $buttons of the main dialog's 10 buttons reported"
+        row=$(grep -cE '^control (160|161|162|163) ' "$dir/main")
+        [ "$row" -eq 4 ] || fail "$screen at $dpi dpi: $row of the time row's 4 controls reported"
         grep -v '^done' "$dir/out" >"$dir/rects"
         while read -r kind name x y w h rest; do
             if [ $x -lt 0 ] || [ $y -lt 0 ] || [ $((x + w)) -gt $width ] || [ $((y + h)) -gt $bottom ]; then

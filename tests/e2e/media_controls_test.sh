@@ -204,10 +204,32 @@ sleep 0.3
 for want in '"Paused"' '"Playing"' '"Stopped"' '"CanGoNext"' '"CanPlay"' '"Metadata"' 'file://'; do
     grep -q "$want" "$dir/signals" || fail "no PropertiesChanged carried $want"
 done
-grep -q '"Position"\|"Volume"\|"Identity"' "$dir/signals" && fail "a property that never changes was announced"
+grep -q '"Position"\|"Volume"\|"Identity"' "$dir/signals" && fail "a property that was not changed was announced"
 quiet=$(wc -l <"$dir/signals")
 sleep 2
 expect "nothing sent while nothing changes" "$quiet" "$(wc -l <"$dir/signals")"
+
+echo "--- volume and seeking, with a player Quaverly does not drive"
+volume_is() { [ "$(get org.mpris.MediaPlayer2.Player Volume)" = "variant double $1" ]; }
+before=$(wc -l <"$dir/signals")
+pc volume 0.4 || fail "volume 0.4 refused while nothing plays"
+until_ok volume_is 0.4 || fail "Volume after 0.4: $(get org.mpris.MediaPlayer2.Player Volume)"
+pc volume 1.5
+until_ok volume_is 1 || fail "a volume above 1 was not clamped: $(get org.mpris.MediaPlayer2.Player Volume)"
+sleep 0.3
+signals_since "$before" | grep -q '"Volume"' || fail "no PropertiesChanged carried the volume"
+n=$(starts)
+pc play; until_ok more_starts_than "$n" || fail "play for the volume"
+until_ok status_is Playing
+expect "CanSeek with a plain player" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanSeek)"
+pc volume 0.5 && fail "a plain player's volume was set"
+expect "Volume after a refused set" "variant double 1" "$(get org.mpris.MediaPlayer2.Player Volume)"
+pc position 60
+sleep 0.3
+expect "status after a seek that cannot be done" Playing "$(pc status)"
+expect "no player started by the seek" "$((n + 1))" "$(starts)"
+[ "$(pc position | cut -d. -f1)" -lt 30 ] || fail "the position moved to $(pc position)"
+pc stop; until_ok status_is Stopped
 
 echo "--- quit with a paused track"
 n=$(starts)

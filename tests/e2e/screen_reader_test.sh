@@ -66,7 +66,7 @@ quaverly_seen() {
 check_seen() {
     until_ok quaverly_seen || { fail "$1: the registry does not list Quaverly with a window"; return; }
     for line in "window dialog: Quaverly v0.5" "push button: Play file" "push button: Stop" \
-        "list: Playlist / files" "label: No file selected"; do
+        "list: Playlist / files" "label: No file selected" "slider: Position in the track" "slider: Volume"; do
         grep -qxF "$line" "$dir/seen" || fail "$1: no '$line' among: $(tr '\n' '|' <"$dir/seen")"
     done
     grep -q '^status bar: Quaverly v0.5' "$dir/seen" || fail "$1: no status line"

@@ -41,6 +41,45 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
     EXPECT_EQ(changedPlayerProperties(paused, playing), V{"PlaybackStatus"});
     EXPECT_EQ(changedPlayerProperties(playing, nextTrack), V{"Metadata"});
     EXPECT_EQ(changedPlayerProperties(stopped, emptied), V{"CanPlay"});
+    // A driven player: it can seek, and its volume is told when it changes.
+    MediaState driven = playing;
+    driven.canSeek = true;
+    EXPECT_EQ(changedPlayerProperties(playing, driven), V{"CanSeek"});
+    MediaState quieter = driven;
+    quieter.volume = 0.5;
+    EXPECT_EQ(changedPlayerProperties(driven, quieter), V{"Volume"});
+}
+
+// CanSeek only while a driven player runs; the volume is the record's
+// whatever plays.
+TEST(MediaState, CanSeekOnlyWhileADrivenPlayerRuns)
+{
+    struct Case {
+        const char* what;
+        PlayMode mode;
+        ULONG session;
+        bool paused, driven, canSeek;
+    };
+    const Case cases[] = {
+        {"idle", PlayMode::Idle, 0, false, false, false},
+        {"a plain player", PlayMode::Single, 5, false, false, false},
+        {"a driven player", PlayMode::Single, 5, false, true, true},
+        {"a driven player held", PlayMode::PlayAll, 5, true, true, true},
+        {"the pause between tracks", PlayMode::PlayAll, 0, false, false, false},
+        {"stopping", PlayMode::Stopping, 5, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransportState s;
+        s.mode = c.mode;
+        s.session = c.session;
+        s.paused = c.paused;
+        s.driven = c.driven;
+        s.volume = 0.3;
+        const MediaState m = mediaStateOf(s, 2);
+        EXPECT_EQ(m.canSeek, c.canSeek);
+        EXPECT_EQ(m.volume, 0.3);
+    }
 }
 
 // What the media controls show for each state of the transport: Playing and

@@ -1,11 +1,13 @@
-// What the status line says about the track that plays, in the real main
-// dialog: its name from the tags and its time, ticking once a second while
+// What the status line and the time row say about the track that plays, in
+// the real main dialog: its name from the tags and its time, ticking once a second while
 // it plays and standing still while paused or idle, with a stand-in player
 // that plays until the test ends it; and what a player that fails by itself
 // leaves there, while the play-all goes on.
 #include "player/playback_fixture.h"
 #include "resources/texts.h"
 #include "support/mp3_maker.h"
+
+#include <QListWidget>
 
 
 namespace {
@@ -27,10 +29,17 @@ protected:
         }, timeoutMs);
         return shown;
     }
-    bool statusEndsWith(const std::string& end)
+    // The distinct elapsed times the time row showed while pred did not hold.
+    std::vector<std::string> watchElapsed(const std::function<bool()>& pred, int timeoutMs = 10000)
     {
-        const std::string line = status();
-        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+        std::vector<std::string> shown;
+        waitFor([&] {
+            const std::string now = text(ID_ELAPSED);
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
+            return pred();
+        }, timeoutMs);
+        return shown;
     }
 };
 
@@ -54,24 +63,27 @@ TEST_F(NowPlaying, TheTimeTicksOnceASecondWhilePlayingAndStandsStillWhilePausedO
         EXPECT_NEAR(double(facts.length->count()), 3000.0, 30.0);
 
         const std::string playing = "Playing \"tone.mp3\" (The Band \u2013 Morning Tone)...";
-        // Every second shown in turn, none left out and no other text between.
-        const std::vector<std::string> ticks = watchStatus([&] { return statusEndsWith(" 0:02 / 0:03"); });
-        const std::vector<std::string> expected = {playing + " 0:00 / 0:03", playing + " 0:01 / 0:03",
-                                                   playing + " 0:02 / 0:03"};
-        EXPECT_EQ(ticks, expected);
+        // The time row shows every second in turn, none left out and no
+        // other text between; the status line holds the playing text alone.
+        EXPECT_EQ(text(ID_LENGTH), "0:03");
+        const std::vector<std::string> ticks = watchElapsed([&] { return text(ID_ELAPSED) == "0:02"; });
+        EXPECT_EQ(ticks, (std::vector<std::string>{"0:00", "0:01", "0:02"}));
+        EXPECT_EQ(status(), playing);
 
         ASSERT_TRUE(pauseTrack());
-        const std::string paused = status();
-        EXPECT_EQ(paused, "Paused: " + playing + " 0:02 / 0:03");
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{paused});
+        EXPECT_EQ(status(), "Paused: " + playing);
+        EXPECT_EQ(watchElapsed([] { return false; }, 1500), std::vector<std::string>{"0:02"});
         ASSERT_TRUE(resumeTrack());
+        EXPECT_EQ(status(), playing);
         // The time goes on from where it stood, and stops at the length.
-        EXPECT_EQ(watchStatus([&] { return statusEndsWith(" 0:03 / 0:03"); }),
-                  (std::vector<std::string>{playing + " 0:02 / 0:03", playing + " 0:03 / 0:03"}));
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{playing + " 0:03 / 0:03"});
+        EXPECT_EQ(watchElapsed([&] { return text(ID_ELAPSED) == "0:03"; }),
+                  (std::vector<std::string>{"0:02", "0:03"}));
+        EXPECT_EQ(watchElapsed([] { return false; }, 1500), std::vector<std::string>{"0:03"});
 
         press(ID_STOP);
-        EXPECT_EQ(watchStatus([] { return false; }, 1500), std::vector<std::string>{IDLE_STATUS_TEXT});
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+        EXPECT_EQ(text(ID_ELAPSED), "");
+        EXPECT_EQ(text(ID_LENGTH), "");
     });
 }
 
@@ -164,6 +176,92 @@ TEST_F(NowPlaying, ASingleFileThatFailsLeavesItsLineAndPlayingAgainClearsIt)
         EXPECT_EQ(statusWithoutTime(), "Playing \"good.mp3\"...");
         press(ID_STOP);
         EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+    });
+}
+
+// The entry that plays is marked in the list while it plays or is paused:
+// bold, with a mark, and described as playing or paused; the selection is
+// left where the user put it, Randomize keeps the mark on its entry, and
+// nothing is marked once nothing plays.
+TEST_F(NowPlaying, TheEntryThatPlaysIsMarkedInTheListWhileItPlaysOrIsPaused)
+{
+    withMainDialog([&] {
+        addTracks({{"one.mp3", ""}, {"two.mp3", "Song two"}, {"three.mp3", ""}});
+        auto* list = static_cast<QListWidget*>(gui::widget(hwndList));
+        // The items marked, each as "text: description".
+        const auto marked = [list] {
+            std::vector<std::string> found;
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem* item = list->item(i);
+                const bool bold = item->font().bold();
+                const QString description = item->data(Qt::AccessibleDescriptionRole).toString();
+                if (bold || !item->icon().isNull() || !description.isEmpty())
+                    found.push_back(item->text().toStdString() + ": " + description.toStdString() +
+                                    (bold && !item->icon().isNull() ? "" : " (not bold with a mark)"));
+            }
+            return found;
+        };
+        using Marks = std::vector<std::string>;
+        select(1);
+        press(ID_PLAYFILE);
+        ASSERT_EQ(nextStart(), "two.mp3");
+        select(2);
+        EXPECT_EQ(marked(), Marks{"Song two: Playing"});
+        EXPECT_EQ(querySelection(), 2);
+        ASSERT_TRUE(pauseTrack());
+        EXPECT_EQ(marked(), Marks{"Song two: Paused"});
+        ASSERT_TRUE(resumeTrack());
+        EXPECT_EQ(marked(), Marks{"Song two: Playing"});
+        // Randomize refills the list: the mark is on the same entry again.
+        press(ID_RANDOMIZE);
+        EXPECT_EQ(marked(), Marks{"Song two: Playing"});
+        press(ID_STOP);
+        EXPECT_EQ(marked(), Marks{});
+
+        // A play-all marks each track in turn.
+        press(ID_PLAYLIST);
+        const std::string first = nextStart();
+        EXPECT_EQ(marked(), Marks{std::string(first == "two.mp3" ? "Song two" : first) + ": Playing"});
+        press(ID_NEXT);
+        const std::string second = nextStart();
+        EXPECT_TRUE(waitFor([&] {
+            return marked() == Marks{std::string(second == "two.mp3" ? "Song two" : second) + ": Playing"};
+        }));
+        // The entry that plays removed: nothing is marked.
+        for (int i = 0; i < playlist.entryCount; ++i)
+            if (playlist.entryId[size_t(i)] == transportState().track.entryId)
+                select(i);
+        press(ID_REMOVE);
+        EXPECT_EQ(marked(), Marks{});
+        press(ID_STOP);
+    });
+}
+
+// An old failure leaves the status line at the next action on the list:
+// Clear list, and files added.
+TEST_F(NowPlaying, ClearListAndAddedFilesTakeAnOldFailureOffTheStatusLine)
+{
+    std::ofstream(dir.file("failing-player")) << FAILING_PLAYER;
+    ::chmod(dir.file("failing-player").c_str(), 0755);
+    usePlayer(dir.file("failing-player"), "");
+    const std::string failed = "Could not play \"bad.mp3\": error: cannot decode bad.mp3 (frame 3)";
+    const auto failOnce = [&] {
+        select(0);
+        press(ID_PLAYFILE);
+        ASSERT_TRUE(waitFor([] { return mode() == PlayMode::Idle && transportState().failure; }));
+        ASSERT_EQ(status(), failed);
+    };
+    withMainDialog([&] {
+        addTracks({{"bad.mp3", ""}});
+        failOnce();
+        menu(MI_CLEARLIST);
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+
+        addTracks({{"bad.mp3", ""}});
+        failOnce();
+        addTracks({{"good.mp3", ""}});
+        EXPECT_EQ(status(), IDLE_STATUS_TEXT);
+        EXPECT_FALSE(transportState().failure);
     });
 }
 

@@ -1,4 +1,4 @@
-// The status line's playing time, worked out from the transport record and a
+// The playing time of the main dialog's time row, worked out from the transport record and a
 // moment given by the test: a stand-in clock that plays, pauses and resumes
 // a track, so every value is exact and nothing sleeps.
 #include "player/media_state.h"
@@ -24,26 +24,32 @@ TransportState playing(std::optional<std::chrono::milliseconds> length)
     return s;
 }
 
-TEST(PlayTime, StatusLineShowsElapsedAndLength)
+TEST(PlayTime, TheTimeRowShowsElapsedAndLengthAndTheStatusLineNoTime)
 {
     const std::string playingX = "Playing \"x.mp3\" (The Band \u2013 Morning Tone)...";
     struct Case {
         const char* what;
         std::optional<std::chrono::milliseconds> length;
         PlayClock::duration at;  // after the start
-        std::string text;
+        std::string elapsed;
+        std::string length_;
     };
     const Case cases[] = {
-        {"at the start", 245000ms, 0s, playingX + " 0:00 / 4:05"},
-        {"cut, not rounded", 245000ms, 83999ms, playingX + " 1:23 / 4:05"},
-        {"at the length", 245000ms, 245s, playingX + " 4:05 / 4:05"},
-        {"beyond the length: clamped", 245000ms, 300s, playingX + " 4:05 / 4:05"},
-        {"length unknown: elapsed alone", std::nullopt, 3723s, playingX + " 1:02:03"},
+        {"at the start", 245000ms, 0s, "0:00", "4:05"},
+        {"cut, not rounded", 245000ms, 83999ms, "1:23", "4:05"},
+        {"at the length", 245000ms, 245s, "4:05", "4:05"},
+        {"beyond the length: clamped", 245000ms, 300s, "4:05", "4:05"},
+        {"length unknown: elapsed alone", std::nullopt, 3723s, "1:02:03", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(statusText(playing(c.length), T0 + c.at), c.text);
+        EXPECT_EQ(statusText(playing(c.length), T0 + c.at), playingX);
+        EXPECT_EQ(elapsedText(playing(c.length), T0 + c.at), c.elapsed);
+        EXPECT_EQ(lengthText(playing(c.length)), c.length_);
     }
+    // Nothing plays: no time at all.
+    EXPECT_EQ(elapsedText(TransportState{}, T0), "");
+    EXPECT_EQ(lengthText(TransportState{}), "");
 }
 
 TEST(PlayTime, PausedSpansDoNotCountAndAPauseFreezesTheTime)
@@ -54,8 +60,8 @@ TEST(PlayTime, PausedSpansDoNotCountAndAPauseFreezesTheTime)
     s.time.hold(T0 + 10s);
     s.time.hold(T0 + 20s);
     for (PlayClock::duration later : {10s, 11s, 100s}) {
-        EXPECT_EQ(statusText(s, T0 + later),
-                  "Paused: Playing \"x.mp3\" (The Band \u2013 Morning Tone)... 0:10 / 4:05");
+        EXPECT_EQ(statusText(s, T0 + later), "Paused: Playing \"x.mp3\" (The Band \u2013 Morning Tone)...");
+        EXPECT_EQ(elapsedText(s, T0 + later), "0:10");
         EXPECT_EQ(positionMicroseconds(s, T0 + later), 10'000'000);
         EXPECT_FALSE(playTimeRuns(s, T0 + later));
     }
@@ -66,7 +72,8 @@ TEST(PlayTime, PausedSpansDoNotCountAndAPauseFreezesTheTime)
     EXPECT_EQ(elapsedTime(s, T0 + 100s), 10s);
     EXPECT_EQ(elapsedTime(s, T0 + 105500ms), 15500ms);
     EXPECT_EQ(positionMicroseconds(s, T0 + 105500ms), 15'500'000);
-    EXPECT_EQ(statusText(s, T0 + 105500ms), "Playing \"x.mp3\" (The Band \u2013 Morning Tone)... 0:15 / 4:05");
+    EXPECT_EQ(statusText(s, T0 + 105500ms), "Playing \"x.mp3\" (The Band \u2013 Morning Tone)...");
+    EXPECT_EQ(elapsedText(s, T0 + 105500ms), "0:15");
     // Its player ended at T0 + 120 s: the time stands where it ended.
     s.session = 0;
     s.time.hold(T0 + 120s);
@@ -87,6 +94,8 @@ TEST(PlayTime, TheTimeRunsOnlyWhileAPlayerRunsShortOfTheLength)
     announced.session = 0;  // the track announced, its player not yet running
     announced.time = {};
     EXPECT_EQ(statusText(announced, T0), "Playing \"x.mp3\" (The Band \u2013 Morning Tone)...");
+    EXPECT_EQ(elapsedText(announced, T0), "");
+    EXPECT_EQ(lengthText(announced), "0:05");
     EXPECT_FALSE(playTimeRuns(announced, T0));
 
     const TransportState s = playing(5000ms);

@@ -154,8 +154,8 @@ protected:
     static bool transportEnabled() { return enabled(ID_NEXT) && enabled(ID_PREV) && enabled(ID_STOP); }
     static bool transportDisabled() { return !enabled(ID_NEXT) && !enabled(ID_PREV) && !enabled(ID_STOP); }
     static std::string status() { return text(ID_STATUS); }
-    // The status line without the playing time that follows its "..." once
-    // the track's player runs, which tells how long it has played so far.
+    // The status line up to its "...": what a track's playing text says,
+    // whatever may follow it.
     static std::string statusWithoutTime()
     {
         const std::string line = status();

@@ -32,14 +32,14 @@ TEST_F(MainDialogTest, OpensWithOnlySettingsAndAddFilesEnabled)
         EXPECT_NE(hwndList, NULLHANDLE);
         EXPECT_EQ(WinWindowFromID(hwndMain, ID_PLAYLISTBOX), hwndList);
         // The list's pixels are laid out for a 1.5 x 2 pixel dialog unit:
-        // (30, 120) and (379, 382) are (20, 60) and (252, 191) in dialog units;
+        // (30, 148) and (379, 410) are (20, 74) and (252, 205) in dialog units;
         // its top stays below the group's title, which may take more room.
         SWP swp;
         WinQueryWindowPos(hwndList, &swp);
         EXPECT_EQ(swp.x, pm::dialogUnitsToPixelsX(20));
-        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(60));
+        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(74));
         EXPECT_EQ(swp.cx, pm::dialogUnitsToPixelsX(252) - pm::dialogUnitsToPixelsX(20));
-        EXPECT_LE(swp.y + swp.cy, pm::dialogUnitsToPixelsY(191));
+        EXPECT_LE(swp.y + swp.cy, pm::dialogUnitsToPixelsY(205));
         EXPECT_GT(swp.cy, pm::dialogUnitsToPixelsY(120));
         EXPECT_TRUE(listItems().empty());
     });

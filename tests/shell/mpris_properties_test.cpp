@@ -2,7 +2,10 @@
 // bus: the types of its properties, its introspection, what a property write
 // answers (a volume or rate the player cannot take is refused, a value of
 // the wrong type is an InvalidArgs error), and its methods by argument shape.
+#include "player/media_state.h"
+#include "player/playback.h"
 #include "player/transport.h"
+#include "playlist/playlist_store.h"
 #include "resources/app_identity.h"
 #include "shell/mpris_service.h"
 #include "support/main_dialog_fixture.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <map>
 #include <unistd.h>
 
@@ -88,7 +92,50 @@ protected:
         return call(PROPERTIES, "Set", {interface, name, QVariant::fromValue(QDBusVariant(value))});
     }
 
+    // The stand-in player, which plays until it is stopped.
+    void useStandInPlayer()
+    {
+        std::lock_guard guard(settingsLock());
+        settings.playerPath = STAND_IN;
+        settings.playerParams = "'" + dir.file("player.log") + "' ends";
+    }
+
     QDBusConnection client{QString()};
+};
+
+// Hands each PropertiesChanged of the player interface to a function.
+class ChangeWatcher : public QObject {
+    Q_OBJECT
+public:
+    ChangeWatcher(QDBusConnection& bus, std::function<void(const QVariantMap&)> seen) : seen_(std::move(seen))
+    {
+        EXPECT_TRUE(bus.connect(QString(), PATH, PROPERTIES, "PropertiesChanged", this,
+                                SLOT(changed(QString, QVariantMap, QStringList))));
+    }
+public Q_SLOTS:
+    void changed(const QString& interface, const QVariantMap& values, const QStringList&)
+    {
+        if (interface == PLAYER)
+            seen_(values);
+    }
+
+private:
+    std::function<void(const QVariantMap&)> seen_;
+};
+
+// Hands each Seeked signal's position to a function.
+class SeekedWatcher : public QObject {
+    Q_OBJECT
+public:
+    SeekedWatcher(QDBusConnection& bus, std::function<void(qlonglong)> seen) : seen_(std::move(seen))
+    {
+        EXPECT_TRUE(bus.connect(QString(), PATH, PLAYER, "Seeked", this, SLOT(seeked(qlonglong))));
+    }
+public Q_SLOTS:
+    void seeked(qlonglong position) { seen_(position); }
+
+private:
+    std::function<void(qlonglong)> seen_;
 };
 
 // Every property with the type a client gets; the same through Get and GetAll.
@@ -208,7 +255,8 @@ TEST_F(MprisPropertiesTest, IntrospectionListsBothInterfacesWithTheirAccess)
 }
 
 // Each write and what it answers; nothing that cannot take effect is
-// accepted, and the values read afterwards are the player's own.
+// accepted, and the values read afterwards are the player's own. (The
+// volume, which a driven player takes, has tests of its own below.)
 TEST_F(MprisPropertiesTest, AWriteThatCannotTakeEffectIsRefused)
 {
     struct Case {
@@ -218,10 +266,6 @@ TEST_F(MprisPropertiesTest, AWriteThatCannotTakeEffectIsRefused)
         std::string error;  // empty: accepted
     };
     const std::vector<Case> cases = {
-        {PLAYER, "Volume", 0.5, "org.freedesktop.DBus.Error.NotSupported"},
-        {PLAYER, "Volume", 0.0, "org.freedesktop.DBus.Error.NotSupported"},
-        {PLAYER, "Volume", -1.0, "org.freedesktop.DBus.Error.NotSupported"},
-        {PLAYER, "Volume", 1.0, ""},
         {PLAYER, "Volume", QStringLiteral("loud"), "org.freedesktop.DBus.Error.InvalidArgs"},
         {PLAYER, "Volume", 1, "org.freedesktop.DBus.Error.InvalidArgs"},
         {PLAYER, "Rate", 2.0, "org.freedesktop.DBus.Error.NotSupported"},
@@ -256,11 +300,7 @@ TEST_F(MprisPropertiesTest, AWriteThatCannotTakeEffectIsRefused)
 TEST_F(MprisPropertiesTest, RateZeroPausesWhatPlays)
 {
     writeFile("a.mp3", "");
-    {
-        std::lock_guard guard(settingsLock());
-        settings.playerPath = STAND_IN;
-        settings.playerParams = "'" + dir.file("player.log") + "' ends";
-    }
+    useStandInPlayer();
     withService([&] {
         const QDBusMessage open = call(PLAYER, "OpenUri", {QString::fromStdString("file://" + dir.file("a.mp3"))});
         ASSERT_EQ(errorOf(open), "") << open.errorMessage().toStdString();
@@ -343,4 +383,127 @@ TEST_F(MprisPropertiesTest, TheInterfacesSignalsReachTheBus)
     });
 }
 
+// While nothing plays the volume is the one every driven track will start
+// at: a value outside 0..1 is clamped, a value of another type or no number
+// at all is refused, and each change is announced.
+TEST_F(MprisPropertiesTest, TheVolumeIsSetWithinZeroToOneAndAnnounced)
+{
+    struct Case {
+        QVariant value;
+        std::string error;  // empty: accepted
+        double after;
+    };
+    const std::vector<Case> cases = {
+        {0.5, "", 0.5},
+        {1.7, "", 1.0},
+        {-0.2, "", 0.0},
+        {0.05, "", 0.05},
+        {std::nan(""), "org.freedesktop.DBus.Error.InvalidArgs", 0.05},
+        {QStringLiteral("loud"), "org.freedesktop.DBus.Error.InvalidArgs", 0.05},
+        {1, "org.freedesktop.DBus.Error.InvalidArgs", 0.05},
+    };
+    withService([&] {
+        QVariantMap announced;
+        ChangeWatcher watcher(client, [&](const QVariantMap& changed) {
+            for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+                announced.insert(it.key(), it.value());
+        });
+        for (const Case& c : cases) {
+            const QDBusMessage reply = set(PLAYER, "Volume", c.value);
+            EXPECT_EQ(errorOf(reply), c.error) << c.value.toString().toStdString();
+            EXPECT_EQ(get(PLAYER, "Volume"), QVariant(c.after)) << c.value.toString().toStdString();
+            EXPECT_EQ(transportState().volume, c.after);
+        }
+        EXPECT_TRUE(gui::waitUntil([&] { return announced.value("Volume") == QVariant(0.05); }))
+            << announced.value("Volume").toString().toStdString();
+        EXPECT_EQ(get(PLAYER, "CanSeek"), QVariant(false));
+    });
+    setPlayerVolume(1.0);
+}
+
+// A player Quaverly does not drive can be neither moved nor made louder:
+// CanSeek is false, a volume is refused with NotSupported and a seek
+// changes nothing.
+TEST_F(MprisPropertiesTest, APlainPlayerCannotSeekAndRefusesAVolume)
+{
+    writeFile("a.mp3", "");
+    useStandInPlayer();
+    withService([&] {
+        const QDBusMessage open = call(PLAYER, "OpenUri", {QString::fromStdString("file://" + dir.file("a.mp3"))});
+        ASSERT_EQ(errorOf(open), "") << open.errorMessage().toStdString();
+        ASSERT_TRUE(gui::waitUntil([&] { return transportState().playerRuns(); }, 10000));
+        ASSERT_FALSE(transportState().driven);
+        EXPECT_EQ(get(PLAYER, "CanSeek"), QVariant(false));
+        const QDBusMessage refused = set(PLAYER, "Volume", 0.5);
+        EXPECT_EQ(errorOf(refused), "org.freedesktop.DBus.Error.NotSupported");
+        EXPECT_FALSE(refused.errorMessage().isEmpty());
+        EXPECT_EQ(get(PLAYER, "Volume"), QVariant(1.0));
+        const TransportState before = transportState();
+        EXPECT_EQ(errorOf(call(PLAYER, "Seek", {qlonglong(600'000'000)})), "");
+        EXPECT_EQ(errorOf(call(PLAYER, "SetPosition", {QVariant::fromValue(QDBusObjectPath(
+                                                            QString::fromStdString(trackObjectPath(before.track.entryId)))),
+                                                        qlonglong(1'000'000)})),
+                  "");
+        gui::pump(100);
+        EXPECT_EQ(transportState(), before);
+        EXPECT_EQ(errorOf(call(PLAYER, "Stop")), "");
+        EXPECT_TRUE(gui::waitUntil([&] { return !transportState().playerRuns(); }, 10000));
+    });
+}
+
+// A driven player (its record set as a driver sets it): CanSeek is true and
+// announced, the volume is taken, every confirmed seek is a Seeked signal
+// with the position then, and a seek past the end goes on as Next does.
+TEST_F(MprisPropertiesTest, ADrivenPlayerSeeksAndTellsEachConfirmedSeek)
+{
+    writeFile("a.mp3", "");
+    writeFile("b.mp3", "");
+    useStandInPlayer();
+    withService([&] {
+        addEntry("a.mp3", "", dir.path() + "/");
+        addEntry("b.mp3", "", dir.path() + "/");
+        QVariantMap announced;
+        ChangeWatcher watcher(client, [&](const QVariantMap& changed) {
+            for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+                announced.insert(it.key(), it.value());
+        });
+        std::vector<qlonglong> seeked;
+        SeekedWatcher seekedWatcher(client, [&](qlonglong position) { seeked.push_back(position); });
+        EXPECT_EQ(errorOf(call(PLAYER, "Play")), "");
+        ASSERT_TRUE(gui::waitUntil([&] { return transportState().playerRuns(); }, 10000));
+        ASSERT_EQ(transportState().track.index, 0);
+        changeTransport([](TransportState& s) {
+            s.driven = true;
+            s.track.facts.length = std::chrono::milliseconds(100'000);
+        });
+        EXPECT_EQ(get(PLAYER, "CanSeek"), QVariant(true));
+        EXPECT_TRUE(gui::waitUntil([&] { return announced.value("CanSeek") == QVariant(true); }));
+
+        EXPECT_EQ(errorOf(set(PLAYER, "Volume", 0.25)), "");
+        EXPECT_EQ(transportState().volume, 0.25);
+
+        // The player confirms a seek to 42 s: one Seeked, at 42 s.
+        changeTransport([](TransportState& s) {
+            s.time = PlayTime{PlayClock::now() - std::chrono::seconds(42), {}, PlayClock::now()};
+            ++s.seekCount;
+        });
+        ASSERT_TRUE(gui::waitUntil([&] { return !seeked.empty(); }));
+        EXPECT_NEAR(double(seeked.front()), 42e6, 0.1e6);
+        // A change that is no seek sends none.
+        changeTransport([](TransportState& s) { s.volume = 0.5; });
+        EXPECT_EQ(errorOf(call("org.freedesktop.DBus.Peer", "Ping")), "");
+        gui::pump(50);
+        EXPECT_EQ(seeked.size(), 1u);
+
+        // 42 s + 60 s is past the 100 s track: the next entry plays.
+        EXPECT_EQ(errorOf(call(PLAYER, "Seek", {qlonglong(60'000'000)})), "");
+        EXPECT_TRUE(gui::waitUntil([&] { return transportState().track.index == 1; }, 10000));
+        EXPECT_EQ(errorOf(call(PLAYER, "Stop")), "");
+        EXPECT_TRUE(gui::waitUntil([&] { return transportState().mode == PlayMode::Idle; }, 10000));
+    });
+    setPlayerVolume(1.0);
+}
+
 }  // namespace
+
+#include "mpris_properties_test.moc"

@@ -69,18 +69,18 @@ TEST_F(MainDialogTest, TheListBoxKeepsItsPlaceInThePlaylistGroupBelowItsTitleAtA
         // The title's text takes its font's height at the group's top edge.
         const int titleBottom = group->y() + QFontMetrics(group->font()).height();
         EXPECT_GE(list.top(), titleBottom) << "the list box covers the group's title";
-        // In dialog units the list stands where the design put it: (20, 60)
-        // to (252, 191) within the rounding of one unit, its top lowered
+        // In dialog units the list stands where the design put it: (20, 74)
+        // to (252, 205) within the rounding of one unit, its top lowered
         // only as far as the title needs.
         SWP swp;
         WinQueryWindowPos(hwndList, &swp);
         POINTL corners[2] = {{swp.x, swp.y}, {swp.x + swp.cx, swp.y + swp.cy}};
         WinMapDlgPoints(hwndMain, corners, 2, FALSE);
         EXPECT_NEAR(corners[0].x, 20, 1);
-        EXPECT_NEAR(corners[0].y, 60, 1);
+        EXPECT_NEAR(corners[0].y, 74, 1);
         EXPECT_NEAR(corners[1].x, 252, 1);
-        EXPECT_LE(corners[1].y, 191);
-        EXPECT_GE(corners[1].y, 180) << "the list lost more than the title needs";
+        EXPECT_LE(corners[1].y, 205);
+        EXPECT_GE(corners[1].y, 194) << "the list lost more than the title needs";
     });
 }
 
@@ -97,14 +97,14 @@ TEST_F(MainDialogTest, ADialogThatFitsIsLaidOutAsItsTemplateSays)
         GTEST_SKIP() << "the dialogs do not fit at this size: laid out smaller";
     withMainDialog([] {
         QWidget* main = gui::widget(hwndMain);
-        EXPECT_EQ(main->size(), QSize(pm::dialogUnitsToPixelsX(270), pm::dialogUnitsToPixelsY(225)));
+        EXPECT_EQ(main->size(), QSize(pm::dialogUnitsToPixelsX(270), pm::dialogUnitsToPixelsY(239)));
         EXPECT_EQ(main->font().pointSize(), pm::dialogFont().pointSize());
         EXPECT_EQ(gui::item(hwndMain, ID_STATUS)->font().pointSize(), 9);
         EXPECT_EQ(gui::item(hwndMain, ID_FILENAME)->font().pointSize(), 12);
         SWP swp;
         WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
         EXPECT_EQ(swp.x, pm::dialogUnitsToPixelsX(203));
-        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(33));
+        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(47));
     });
 }
 
@@ -113,11 +113,11 @@ TEST_F(MainDialogTest, ADialogThatFitsIsLaidOutAsItsTemplateSays)
 TEST_F(MainDialogTest, ADialogTooLargeForTheScreenIsLaidOutSmallerInProportion)
 {
     const QRect area = availableArea();
-    if (pm::dialogUnitsToPixelsY(225) <= area.height())
+    if (pm::dialogUnitsToPixelsY(239) <= area.height())
         GTEST_SKIP() << "the main dialog may fit at this size";
     withMainDialog([] {
         QWidget* main = gui::widget(hwndMain);
-        EXPECT_LT(main->height(), pm::dialogUnitsToPixelsY(225));
+        EXPECT_LT(main->height(), pm::dialogUnitsToPixelsY(239));
         EXPECT_LT(gui::item(hwndMain, ID_STATUS)->font().pointSizeF(), 9);
         // The buttons keep their places in dialog units.
         SWP swp;
@@ -125,7 +125,7 @@ TEST_F(MainDialogTest, ADialogTooLargeForTheScreenIsLaidOutSmallerInProportion)
         POINTL corner{swp.x, swp.y};
         WinMapDlgPoints(hwndMain, &corner, 1, FALSE);
         EXPECT_NEAR(corner.x, 203, 1);
-        EXPECT_NEAR(corner.y, 33, 1);
+        EXPECT_NEAR(corner.y, 47, 1);
     });
 }
 

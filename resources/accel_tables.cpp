@@ -1,0 +1,21 @@
+// The accelerator table of the main dialog: the keys that seek and set the
+// volume wherever the focus is in the dialog, outside a text field.
+#include "platform/pmwin.h"
+#include "platform/resource_table.h"
+#include "resources/resource_ids.h"
+
+namespace {
+const AccelTableTemplate kMainKeys{
+    ACCEL_MAIN,
+    {
+        {AF_VIRTUALKEY, VK_LEFT, CMD_SEEKBACK},
+        {AF_VIRTUALKEY, VK_RIGHT, CMD_SEEKFORWARD},
+        {AF_VIRTUALKEY | AF_CONTROL, VK_UP, CMD_VOLUMEUP},
+        {AF_VIRTUALKEY | AF_CONTROL, VK_DOWN, CMD_VOLUMEDOWN},
+    }};
+}  // namespace
+
+const AccelTableTemplate* findAccelTableTemplate(ULONG id)
+{
+    return id == ACCEL_MAIN ? &kMainKeys : nullptr;
+}
