@@ -50,11 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             end = frame.offset + frame.storedSize;
             FUZZ_CHECK(id3v2::readFrameData(fd, frame, 64).size() <= 64);
         }
-        const TagTexts texts = readBoundedTags(fd, *tag, size);
+        const TagTexts texts = readBoundedTags(fd, &*tag, size);
         FUZZ_CHECK(keepableText(texts.title));
         FUZZ_CHECK(keepableText(texts.artist));
         FUZZ_CHECK(keepableText(texts.album));
     }
+    apeTagSize(fd, size);
+    const TagTexts id3v1Only = readBoundedTags(fd, nullptr, size);
+    FUZZ_CHECK(keepableText(id3v1Only.title) && keepableText(id3v1Only.artist) && keepableText(id3v1Only.album));
     ::close(fd);
     // Any bytes as one text frame.
     FUZZ_CHECK(keepableText(id3v2TextFrame(std::string_view(reinterpret_cast<const char*>(data), size))));

@@ -127,20 +127,27 @@ std::string id3v1Field(const char* field, std::size_t size)
     return tagTextLine(std::move(text), TAG_TEXT_CHARACTERS);
 }
 
-void fillFromId3v1(int fd, std::uint64_t fileSize, const id3v2::TagHeader& tag, TagTexts& texts)
+// Reads n bytes at offset; false when the file ends (or fails) before.
+bool readAt(int fd, std::uint64_t offset, char* out, std::size_t n)
 {
-    if (fileSize < tag.totalSize() + 128)
-        return;
-    char v1[128];
-    std::size_t got = 0;
-    while (got < sizeof v1) {
-        const ssize_t n = ::pread(fd, v1 + got, sizeof v1 - got, off_t(fileSize - 128 + got));
-        if (n < 0 && errno == EINTR)
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, out, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return;
-        got += std::size_t(n);
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += std::uint64_t(got);
+        n -= std::size_t(got);
     }
+    return true;
+}
+
+void fillFromId3v1(int fd, std::uint64_t fileSize, std::uint64_t id3v2Size, TagTexts& texts)
+{
+    char v1[128];
+    if (fileSize < id3v2Size + sizeof v1 || !readAt(fd, fileSize - sizeof v1, v1, sizeof v1))
+        return;
     if (v1[0] != 'T' || v1[1] != 'A' || v1[2] != 'G')
         return;
     if (texts.title.empty())
@@ -149,6 +156,29 @@ void fillFromId3v1(int fd, std::uint64_t fileSize, const id3v2::TagHeader& tag, 
         texts.artist = id3v1Field(v1 + 33, 30);
     if (texts.album.empty())
         texts.album = id3v1Field(v1 + 63, 30);
+}
+
+// The title, artist and album frames of the tag, each the first of its kind
+// (as in TagLib), readable or not.
+void readId3v2Texts(int fd, const id3v2::TagHeader& tag, TagTexts& texts)
+{
+    const bool v22 = tag.version == 2;
+    struct Wanted {
+        const char* id;
+        std::string* text;
+    } wanted[] = {{v22 ? "TT2" : "TIT2", &texts.title},
+                  {v22 ? "TP1" : "TPE1", &texts.artist},
+                  {v22 ? "TAL" : "TALB", &texts.album}};
+    const id3v2::FrameList list = id3v2::listFrames(fd, tag);
+    for (Wanted& w : wanted) {
+        for (const id3v2::Frame& frame : list.frames) {
+            if (frame.id != w.id)
+                continue;
+            if (frame.readable)
+                *w.text = id3v2TextFrame(id3v2::readFrameData(fd, frame, TEXT_FRAME_BYTES));
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -182,27 +212,31 @@ std::string id3v2TextFrame(std::string_view data)
     return tagTextLine(std::move(text), TAG_TEXT_CHARACTERS);
 }
 
-TagTexts readBoundedTags(int fd, const id3v2::TagHeader& tag, std::uint64_t fileSize)
+std::uint64_t apeTagSize(int fd, std::uint64_t fileSize)
+{
+    // Its footer ends the file, or stands before an ID3v1 tag.
+    for (const std::uint64_t after : {std::uint64_t(0), std::uint64_t(128)}) {
+        unsigned char footer[32];
+        if (fileSize < after + sizeof footer ||
+            !readAt(fd, fileSize - after - sizeof footer, reinterpret_cast<char*>(footer), sizeof footer))
+            continue;
+        if (std::string_view(reinterpret_cast<const char*>(footer), 8) != "APETAGEX")
+            continue;
+        auto little = [&](int at) {
+            return std::uint32_t(footer[at]) | std::uint32_t(footer[at + 1]) << 8 |
+                   std::uint32_t(footer[at + 2]) << 16 | std::uint32_t(footer[at + 3]) << 24;
+        };
+        const bool header = (little(20) & 0x80000000u) != 0;
+        return std::uint64_t(little(12)) + (header ? 32 : 0);
+    }
+    return 0;
+}
+
+TagTexts readBoundedTags(int fd, const id3v2::TagHeader* tag, std::uint64_t fileSize)
 {
     TagTexts texts;
-    const bool v22 = tag.version == 2;
-    struct Wanted {
-        const char* id;
-        std::string* text;
-    } wanted[] = {{v22 ? "TT2" : "TIT2", &texts.title},
-                  {v22 ? "TP1" : "TPE1", &texts.artist},
-                  {v22 ? "TAL" : "TALB", &texts.album}};
-    const id3v2::FrameList list = id3v2::listFrames(fd, tag);
-    for (Wanted& w : wanted) {
-        for (const id3v2::Frame& frame : list.frames) {
-            if (frame.id != w.id)
-                continue;
-            // The first such frame counts, as in TagLib, readable or not.
-            if (frame.readable)
-                *w.text = id3v2TextFrame(id3v2::readFrameData(fd, frame, TEXT_FRAME_BYTES));
-            break;
-        }
-    }
-    fillFromId3v1(fd, fileSize, tag, texts);
+    if (tag)
+        readId3v2Texts(fd, *tag, texts);
+    fillFromId3v1(fd, fileSize, tag ? tag->totalSize() : 0, texts);
     return texts;
 }

@@ -101,11 +101,11 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
         ::close(fd);
         return facts;
     }
-    if (id3 && id3->totalSize() > TAGLIB_TAG_LIMIT) {
-        // TagLib reads a tag whole, pictures and all: a large one is read
-        // here, its frames by their headers, so what a file holds never sets
-        // the memory or time its facts take.
-        TagTexts texts = readBoundedTags(fd, *id3, size);
+    if ((id3 && id3->totalSize() > TAGLIB_TAG_LIMIT) || apeTagSize(fd, size) > TAGLIB_TAG_LIMIT) {
+        // TagLib reads a tag whole, pictures and all: a file with a large
+        // one is read here, its frames by their headers, so what a file
+        // holds never sets the memory or time its facts take.
+        TagTexts texts = readBoundedTags(fd, id3 ? &*id3 : nullptr, size);
         facts.title = std::move(texts.title);
         facts.artist = std::move(texts.artist);
         facts.album = std::move(texts.album);

@@ -1,7 +1,8 @@
 // Tags too large for TagLib: the bounded reader gives what TagLib gives for
 // every ID3v2 version, text encoding and flag, a file whose tag holds a
-// 16 MB frame (the title itself, or a picture before it) has its facts read
-// without its memory growing with the frame, and a stream longer than the
+// 16 MB frame (the title itself, or a picture before it), or an APE tag
+// with a 16 MB picture, has its facts read without the memory of the
+// process that reads them growing with it, and a stream longer than the
 // walk is counted to its end.
 #include "facts/id3v2_builder.h"
 #include "facts/sample_tracks.h"
@@ -42,7 +43,7 @@ Texts boundedTexts(const std::string& path)
     ::fstat(fd, &st);
     Texts result;
     if (const std::optional<id3v2::TagHeader> tag = id3v2::readTagHeader(fd)) {
-        const TagTexts read = readBoundedTags(fd, *tag, std::uint64_t(st.st_size));
+        const TagTexts read = readBoundedTags(fd, &*tag, std::uint64_t(st.st_size));
         result = {read.title, read.artist, read.album};
     } else {
         ADD_FAILURE() << "no ID3v2 tag header in " << path;
@@ -68,25 +69,29 @@ std::string id3v1(const std::string& title, const std::string& artist, const std
            char(255);
 }
 
-// Where the file's largest resident size went while read was called,
-// beyond the size when it began.
-template <typename Read>
-long peakGrowthKiB(Read read)
+// How far the peak resident size of a fresh process grew while it read the
+// facts of path (facts_peak.cpp), in KiB, and the title it found.
+struct Peak {
+    long growthKiB = -1;
+    std::string title;
+};
+
+Peak factsPeak(const std::string& path)
 {
-    auto statusField = [](const char* name) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind(name, 0) == 0)
-                return std::stol(line.substr(std::string(name).size()));
-        return -1L;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";  // the peak starts again from the resident size now
+    const std::string command = std::string(FACTS_PEAK) + " '" + SampleTracks::path("id3v2.mp3") + "' '" + path + "'";
+    Peak peak;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char line[4096] = "";
+        if (std::fgets(line, sizeof line, out))
+            peak.growthKiB = std::atol(line);
+        if (std::fgets(line, sizeof line, out)) {
+            peak.title = line;
+            if (!peak.title.empty() && peak.title.back() == '\n')
+                peak.title.pop_back();
+        }
+        ::pclose(out);
     }
-    const long before = statusField("VmRSS:");
-    read();
-    return statusField("VmHWM:") - before;
+    return peak;
 }
 
 TEST(BoundedTags, EveryVersionEncodingAndFlagReadsAsTagLibReadsIt)
@@ -207,22 +212,49 @@ TEST(BoundedTags, A16MBFrameCostsItsHeaderNotItsSize)
           {"TALB", text(0, "Album")}},
          {"After The Picture", "", "Album"}},
     };
-    const std::optional<TrackFacts> plain = readTrackFacts(SampleTracks::path("id3v2.mp3"));  // the module loaded
-    ASSERT_TRUE(plain && plain->length);
     for (const auto& c : cases) {
         for (int version : {3, 4}) {
             SCOPED_TRACE(std::string(c.name) + ", 2." + std::to_string(version));
             const std::string path = SampleTracks::path("sixteen.mp3");
             id3test::writeFile(path, Tag{version, 0, "", c.frames}, SampleTracks::bytes("untagged.mp3"));
-            std::optional<TrackFacts> facts;
-            const long growth = peakGrowthKiB([&] { facts = readTrackFacts(path); });
+            const std::optional<TrackFacts> facts = readTrackFacts(path);
             ASSERT_TRUE(facts);
             EXPECT_EQ(texts(*facts), c.expected);
             EXPECT_EQ(facts->length, readTrackFacts(SampleTracks::path("untagged.mp3"))->length);
-            EXPECT_LT(growth, 2 * 1024) << "KiB more at the peak while reading";
+            const Peak peak = factsPeak(path);
+            EXPECT_EQ(peak.title, c.expected.title) << "read in a process of its own";
+            EXPECT_GE(peak.growthKiB, 0);
+            EXPECT_LT(peak.growthKiB, 2 * 1024) << "KiB more at the peak while reading";
             ::unlink(path.c_str());
         }
     }
+}
+
+std::string little(std::uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
+
+TEST(BoundedTags, AnApeTagOver1MiBKeepsTheFileFromTagLib)
+{
+    // An APE tag at the end with a 16 MB picture item, after a small ID3v2
+    // tag and the audio: TagLib would read the APE tag whole too.
+    const std::string path = SampleTracks::path("ape.mp3");
+    {
+        const std::string key = "Cover Art (Front)";
+        const std::uint32_t valueSize = 16 * 1024 * 1024;
+        const std::string items = little(valueSize) + little(2) + key + '\0' + std::string(valueSize, 'c');
+        const std::string ape = items + "APETAGEX" + little(2000) + little(std::uint32_t(items.size() + 32)) +
+                                little(1) + little(0) + std::string(8, '\0');
+        id3test::writeFile(path, Tag{3, 0, "", {{"TIT2", text(0, "Title")}, {"TPE1", text(0, "Artist")}}},
+                           SampleTracks::bytes("untagged.mp3") + ape);
+    }
+    const std::optional<TrackFacts> facts = readTrackFacts(path);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(texts(*facts), (Texts{"Title", "Artist", ""}));
+    EXPECT_TRUE(facts->length);
+    const Peak peak = factsPeak(path);
+    EXPECT_EQ(peak.title, "Title");
+    EXPECT_GE(peak.growthKiB, 0);
+    EXPECT_LT(peak.growthKiB, 2 * 1024) << "KiB more at the peak while reading";
+    ::unlink(path.c_str());
 }
 
 TEST(BoundedTags, FramesAreListedWithWhereTheirDataLies)
