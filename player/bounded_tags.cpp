@@ -2,6 +2,7 @@
 
 #include "player/one_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 #include <vector>

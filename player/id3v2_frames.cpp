@@ -1,5 +1,6 @@
 #include "player/id3v2_frames.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <unistd.h>
