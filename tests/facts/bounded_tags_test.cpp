@@ -69,6 +69,15 @@ std::string id3v1(const std::string& title, const std::string& artist, const std
            char(255);
 }
 
+// The bound on that growth: 2 MiB, and four times as much under
+// ThreadSanitizer, whose shadow memory takes several bytes for every byte
+// the read touches (its 512 KiB read window among them).
+#if defined(__SANITIZE_THREAD__)
+constexpr long PEAK_BOUND_KIB = 8 * 1024;
+#else
+constexpr long PEAK_BOUND_KIB = 2 * 1024;
+#endif
+
 // How far the peak resident size of a fresh process grew while it read the
 // facts of path (facts_peak.cpp), in KiB, and the title it found.
 struct Peak {
@@ -224,7 +233,7 @@ TEST(BoundedTags, A16MBFrameCostsItsHeaderNotItsSize)
             const Peak peak = factsPeak(path);
             EXPECT_EQ(peak.title, c.expected.title) << "read in a process of its own";
             EXPECT_GE(peak.growthKiB, 0);
-            EXPECT_LT(peak.growthKiB, 2 * 1024) << "KiB more at the peak while reading";
+            EXPECT_LT(peak.growthKiB, PEAK_BOUND_KIB) << "KiB more at the peak while reading";
             ::unlink(path.c_str());
         }
     }
@@ -253,7 +262,7 @@ TEST(BoundedTags, AnApeTagOver1MiBKeepsTheFileFromTagLib)
     const Peak peak = factsPeak(path);
     EXPECT_EQ(peak.title, "Title");
     EXPECT_GE(peak.growthKiB, 0);
-    EXPECT_LT(peak.growthKiB, 2 * 1024) << "KiB more at the peak while reading";
+    EXPECT_LT(peak.growthKiB, PEAK_BOUND_KIB) << "KiB more at the peak while reading";
     ::unlink(path.c_str());
 }
 
