@@ -41,10 +41,10 @@ std::string trackObjectPath(std::uint64_t entryId)
     return "/io/github/quaverly/Quaverly/Track/" + std::to_string(entryId);
 }
 
-std::string trackTitle(const NowPlaying& track)
+std::string trackTitle(const NowPlaying& track, BidiGuard guard)
 {
-    std::string name = trackName(track);
-    return name.empty() ? track.fileName : name;
+    std::string name = trackName(track, guard);
+    return name.empty() ? shownOutsideText(track.fileName, guard) : name;
 }
 
 std::int64_t positionMicroseconds(const TransportState& transport, PlayClock::time_point now)

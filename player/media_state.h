@@ -44,8 +44,9 @@ std::string trackObjectPath(std::uint64_t entryId);
 MediaState mediaStateOf(const TransportState& transport, int entryCount);
 
 // The name the track is shown by: its song name from the database, else the
-// name its tags give, else its file name.
-std::string trackTitle(const NowPlaying& track);
+// name its tags give, else its file name; shown as the guard says
+// (display_text.h).
+std::string trackTitle(const NowPlaying& track, BidiGuard guard = BidiGuard::Isolated);
 
 // The media controls' Position at the moment now, in microseconds: the
 // track's elapsed time, which stands still while it is paused; 0 while idle.

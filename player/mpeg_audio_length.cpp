@@ -17,6 +17,10 @@ constexpr std::uint64_t FIRST_FRAME_SEARCH = 64 * 1024;
 constexpr std::uint64_t RESYNC_SEARCH = 1023;
 // Frames in a row that must agree before bytes count as an audio stream.
 constexpr int FRAMES_TO_TRUST = 4;
+// The most bytes of a stream walked frame by frame (over an hour at 128
+// kbit/s); the rest of a longer file is counted at the rate of samples per
+// byte walked, so the time a length takes does not grow with the file.
+constexpr std::uint64_t MAX_STREAM_WALK = 64 * 1024 * 1024;
 
 struct FrameHeader {
     int version = 0;  // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5
@@ -223,7 +227,13 @@ std::optional<MpegAudioLength> mpegAudioLength(const std::string& path)
             drop = info->dropSamples;
             pos += first.size;
         }
+        const std::uint64_t walkFrom = pos;
         while (pos < file.size()) {
+            if (pos - walkFrom >= MAX_STREAM_WALK) {
+                const long double perByte = (long double)samples / (long double)(pos - walkFrom);
+                samples += std::uint64_t(perByte * (long double)(file.size() - pos));
+                break;
+            }
             std::optional<FrameHeader> h = headerAt(file, pos);
             if (!h || !h->sameStream(first)) {
                 // Bytes that are no frame: a trailing tag, or damage the

@@ -1,6 +1,8 @@
 // The playing time of an MPEG audio file (what mpg123 plays), found by
 // walking its frame headers: exact for constant and variable bit rates alike,
-// with or without a Xing/Info/VBRI header, and for cut-off files.
+// with or without a Xing/Info/VBRI header, and for cut-off files, up to 64
+// MiB of stream; a longer stream's rest is counted at the rate walked (an
+// estimate, exact for a constant bit rate), so no file costs more than that.
 #pragma once
 
 #include <chrono>

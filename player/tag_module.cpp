@@ -11,14 +11,10 @@
 
 namespace {
 
-// A tag text as one clean line, its ends trimmed.
+// A tag text as one clean line, cut and its ends trimmed.
 std::string oneLine(const TagLib::String& text)
 {
-    const std::string s = withControlsAsSpaces(text.to8Bit(true));
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    return tagTextLine(text.to8Bit(true), TAG_TEXT_CHARACTERS);
 }
 
 void takeTags(const TagLib::Tag* tag, TagTexts& texts)

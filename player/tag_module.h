@@ -5,10 +5,15 @@
 // set-up or its relocations before the first tag is wanted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+// The most characters kept of a tag's text, whoever reads it: more than any
+// view shows, and no text read from a file is larger.
+constexpr std::size_t TAG_TEXT_CHARACTERS = 1024;
+
 struct TagTexts {
-    std::string title;  // UTF-8, on one line, ends trimmed; empty when none
+    std::string title;  // UTF-8, on one line, ends trimmed, at most TAG_TEXT_CHARACTERS; empty when none
     std::string artist;
     std::string album;
 };

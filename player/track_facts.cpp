@@ -1,6 +1,8 @@
 #include "player/track_facts.h"
 
 #include "platform/program_file.h"
+#include "player/bounded_tags.h"
+#include "player/id3v2_frames.h"
 #include "player/mpeg_audio_length.h"
 #include "playlist/readable_file.h"
 
@@ -11,18 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whether the file begins with an ID3v2 tag.
-bool startsWithId3v2(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f)
-        return false;
-    char magic[3] = {};
-    const bool tagged = std::fread(magic, 1, 3, f) == 3 && magic[0] == 'I' && magic[1] == 'D' && magic[2] == '3';
-    std::fclose(f);
-    return tagged;
-}
 
 // Whether the file's name ends in a format other than MPEG audio that
 // TagLib reads by its own header. TagLib searches a whole file named .mp3
@@ -96,7 +86,9 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
 {
     // Only a regular file that can be opened: TagLib would wait for ever on
     // a FIFO.
-    if (!isReadableFile(path))
+    std::size_t size = 0;
+    const int fd = openReadableFile(path, &size);
+    if (fd < 0)
         return std::nullopt;
     TrackFacts facts;
     // The player plays MPEG audio: the length is the stream's own, whatever
@@ -104,9 +96,23 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
     const std::optional<MpegAudioLength> audio = mpegAudioLength(path);
     if (audio && audio->samples > 0)
         facts.length = audio->duration();
-    if (!audio && !startsWithId3v2(path) && !otherTaggedFormat(path))
+    const std::optional<id3v2::TagHeader> id3 = id3v2::readTagHeader(fd);
+    if (!audio && !id3 && !otherTaggedFormat(path)) {
+        ::close(fd);
         return facts;
-    tags.read(path, audio.has_value(), facts);
+    }
+    if ((id3 && id3->totalSize() > TAGLIB_TAG_LIMIT) || apeTagSize(fd, size) > TAGLIB_TAG_LIMIT) {
+        // TagLib reads a tag whole, pictures and all: a file with a large
+        // one is read here, its frames by their headers, so what a file
+        // holds never sets the memory or time its facts take.
+        TagTexts texts = readBoundedTags(fd, id3 ? &*id3 : nullptr, size);
+        facts.title = std::move(texts.title);
+        facts.artist = std::move(texts.artist);
+        facts.album = std::move(texts.album);
+    } else {
+        tags.read(path, audio.has_value(), facts);
+    }
+    ::close(fd);
     return facts;
 }
 

@@ -48,7 +48,9 @@ private:
 // when the file cannot be opened or is not a regular file; a file that holds
 // no tags or no MPEG audio gives empty texts or an unknown length. Never
 // blocks on a FIFO or device. The tags come through the program's reader,
-// or the one given.
+// or the one given; a file whose ID3v2 tag is larger than TAGLIB_TAG_LIMIT
+// is not given to it (bounded_tags.h), so memory and time stay bounded
+// (under 2 MB) whatever the file holds.
 std::optional<TrackFacts> readTrackFacts(const std::string& path);
 std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader& tags);
 

@@ -24,18 +24,19 @@ int g_nextViewId = 1;
 
 }  // namespace
 
-std::string trackName(const NowPlaying& track)
+std::string trackName(const NowPlaying& track, BidiGuard guard)
 {
-    return track.songName.empty() ? tagName(track.facts) : track.songName;
+    return track.songName.empty() ? shownTagName(track.facts, guard) : shownOutsideText(track.songName, guard);
 }
 
 std::string playingText(const NowPlaying& track)
 {
     const std::string name = trackName(track);
     if (name.empty())
-        return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\"...")), {track.fileName});
+        return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\"...")),
+                      {shownOutsideText(track.fileName)});
     return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Playing \"%1\" (%2)...")),
-                  {track.fileName, name});
+                  {shownOutsideText(track.fileName), name});
 }
 
 std::string playingText(int index)
@@ -62,9 +63,9 @@ std::string failureText(const PlayerFailure& failure)
 {
     if (failure.errorLine.empty())
         return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Could not play \"%1\" (exit status %2).")),
-                      {failure.fileName, std::to_string(failure.exitStatus)});
+                      {shownOutsideText(failure.fileName), std::to_string(failure.exitStatus)});
     return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Could not play \"%1\": %2")),
-                  {failure.fileName, failure.errorLine});
+                  {shownOutsideText(failure.fileName), shownOutsideText(failure.errorLine)});
 }
 
 void PlayTime::hold(PlayClock::time_point now)

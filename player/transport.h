@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/os2def.h"
+#include "player/display_text.h"
 #include "player/track_facts.h"
 
 #include <atomic>
@@ -133,7 +134,8 @@ bool playTimeRuns(const TransportState& state, PlayClock::time_point now);
 
 // The track's name for its playing text and the media controls: the song
 // name from the database, else the name its tags give; empty when neither.
-std::string trackName(const NowPlaying& track);
+// Shown as the guard says (display_text.h).
+std::string trackName(const NowPlaying& track, BidiGuard guard = BidiGuard::Isolated);
 
 // "Playing \"FILE\" (NAME)..." or "Playing \"FILE\"..." (NAME: trackName).
 std::string playingText(const NowPlaying& track);

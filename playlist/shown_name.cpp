@@ -1,5 +1,6 @@
 #include "playlist/shown_name.h"
 
+#include "player/display_text.h"
 #include "player/track_facts_reader.h"
 
 std::string cachedTagName(const std::string& fullPath)
@@ -11,7 +12,8 @@ std::string cachedTagName(const std::string& fullPath)
 std::string shownName(const PlaylistEntry& entry)
 {
     if (!entry.songName.empty())
-        return entry.songName;
-    std::string tag = cachedTagName(entry.fullPath());
-    return tag.empty() ? entry.fileName : tag;
+        return shownOutsideText(entry.songName);
+    const std::optional<TrackFacts> facts = trackFactsReader().cached(entry.fullPath());
+    std::string tag = facts ? shownTagName(*facts) : std::string();
+    return tag.empty() ? shownOutsideText(entry.fileName) : tag;
 }

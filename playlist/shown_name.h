@@ -9,7 +9,8 @@
 // The song name stored in the database when there is one; else the name the
 // file's tags give ("Artist – Title", or the title alone) once the track
 // facts reader has read them; else the file name. Reads no file: the tag
-// name comes from the reader's cache (trackFactsReader().cached()).
+// name comes from the reader's cache (trackFactsReader().cached()). For
+// display: each outside text in it goes through shownOutsideText().
 std::string shownName(const PlaylistEntry& entry);
 
 // The tag name of the file at fullPath from the reader's cache; empty when

@@ -1,5 +1,6 @@
 #include "shell/desktop_notifications.h"
 
+#include "player/display_text.h"
 #include "player/track_facts.h"
 #include "resources/app_identity.h"
 
@@ -106,7 +107,7 @@ QString trackNotificationBody(const std::string& artist, std::optional<std::chro
 {
     QStringList lines;
     if (!artist.empty()) {
-        const QString text = QString::fromStdString(artist);
+        const QString text = QString::fromStdString(shownOutsideText(artist));
         lines << (markup ? text.toHtmlEscaped() : text);
     }
     if (length)

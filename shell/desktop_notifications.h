@@ -50,7 +50,8 @@ private:
 };
 
 // The body of a track's notification: the artist and the length on their
-// own lines, each left out when not known; escaped for a service that reads
-// the body as markup.
+// own lines, each left out when not known; the artist shown as an outside
+// text (display_text.h), escaped for a service that reads the body as
+// markup.
 QString trackNotificationBody(const std::string& artist, std::optional<std::chrono::milliseconds> length,
                               bool markup);

@@ -3,6 +3,7 @@
 #include "shell/media_control.h"
 
 #include "extra/settings_dialog.h"
+#include "player/display_text.h"
 #include "player/playback.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_drop.h"
@@ -132,10 +133,10 @@ void selectionChanged()
     const int s = querySelection();
     playlist.selectedIndex = s;
     if (s >= 0 && s < playlist.entryCount) {
-        WinSetDlgItemText(hwndMain, ID_FILENAME, playlist.fileName[size_t(s)].c_str());
+        WinSetDlgItemText(hwndMain, ID_FILENAME, shownOutsideText(playlist.fileName[size_t(s)]).c_str());
         const std::string& song = playlist.songName[size_t(s)];
         WinSetDlgItemText(hwndMain, ID_SONGNAME,
-                          song.empty() ? localText("No songname entered").c_str() : song.c_str());
+                          song.empty() ? localText("No songname entered").c_str() : shownOutsideText(song).c_str());
     } else {
         // Nothing selected: the frame shows what it shows at opening.
         WinSetDlgItemText(hwndMain, ID_FILENAME, localText("No file selected").c_str());

@@ -1,5 +1,6 @@
 #include "shell/mpris_service.h"
 
+#include "player/display_text.h"
 #include "player/transport.h"
 #include "platform/session_bus.h"
 #include "playlist/playlist_store.h"
@@ -214,12 +215,15 @@ QVariantMap mprisMetadata(const MediaState& state)
         return map;
     map.insert("mpris:trackid",
                QVariant::fromValue(QDBusObjectPath(QString::fromStdString(trackObjectPath(track->entryId)))));
-    map.insert("xesam:title", fromBytes(trackTitle(*track)));
+    // Values of their own, which other programs also search and log: the
+    // bidi controls removed, no isolates added (display_text.h).
+    map.insert("xesam:title", fromBytes(trackTitle(*track, BidiGuard::ControlsRemoved)));
     const TrackFacts& facts = track->facts;
     if (!facts.artist.empty())
-        map.insert("xesam:artist", QStringList{fromBytes(facts.artist)});
+        map.insert("xesam:artist",
+                   QStringList{fromBytes(shownOutsideText(facts.artist, BidiGuard::ControlsRemoved))});
     if (!facts.album.empty())
-        map.insert("xesam:album", fromBytes(facts.album));
+        map.insert("xesam:album", fromBytes(shownOutsideText(facts.album, BidiGuard::ControlsRemoved)));
     if (facts.length)
         map.insert("mpris:length",
                    qlonglong(std::chrono::duration_cast<std::chrono::microseconds>(*facts.length).count()));

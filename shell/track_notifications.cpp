@@ -11,7 +11,7 @@
 std::string notificationTitle(const NowPlaying& track)
 {
     if (track.songName.empty() && !track.facts.title.empty())
-        return track.facts.title;
+        return shownOutsideText(track.facts.title);
     return trackTitle(track);
 }
 

@@ -6,7 +6,11 @@
 //       should the supervisor be killed, whatever of the session it leaves
 //       comes to the guard (a child subreaper), which stops it all and
 //       reports the end; a termination signal to the guard ends the
-//       supervisor at once and the session the same way;
+//       supervisor at once and the session the same way; it sees
+//       Quaverly's end on the control socket too (without reading it)
+//       and then continues the supervisor, killing it should it not end
+//       within twice the stop grace, so a stopped supervisor keeps no
+//       player running;
 //   the supervisor, which runs the command processor in a session and
 //       process group of its own, stays its parent, and stops the session
 //       on its own when the guard ends.

@@ -13,7 +13,9 @@
 //
 // The guard above it is a child subreaper too and has no child but the
 // supervisor: once the supervisor is killed, every process that comes to
-// the guard is the session's, and the guard stops them the same way.
+// the guard is the session's, and the guard stops them the same way. It
+// also sees Quaverly's end on the control socket itself, so a stopped
+// supervisor cannot keep the session running (see guardSupervisor).
 #include "platform/dos/child_exec.h"
 #include "platform/dos/child_list.h"
 #include "platform/dos/session_protocol.h"
@@ -351,16 +353,41 @@ int superviseSession(const char* program, const char* command, pid_t guard)
 // The guard: waits for the supervisor; a request to end kills it. Should
 // the supervisor end other than by its own exit, the session's orphans
 // are ours, and they are stopped before the end is reported.
-int guardSupervisor(pid_t supervised, int signals)
+//
+// The guard also watches the control socket for Quaverly's end, without
+// reading from it (the commands are the supervisor's): a supervisor that
+// was stopped (SIGSTOP) would otherwise leave the player running for as
+// long as it stays stopped. At Quaverly's end the supervisor is continued,
+// so it stops the session as it always does; one that has not ended when
+// that should long be done is killed, and the guard stops what is left.
+int guardSupervisor(pid_t supervised, int signals, int control)
 {
+    using std::chrono::milliseconds;
     int status = 0;
+    bool killing = false;  // at killAt, unless it has ended by then
+    Clock::time_point killAt{};
     for (;;) {
-        pollfd fd{signals, POLLIN, 0};
-        poll(&fd, 1, -1);
+        int timeout = -1;
+        if (killing)
+            timeout = std::max(0, int(std::chrono::ceil<milliseconds>(killAt - Clock::now()).count()));
+        // Only a hang-up is asked for: a command waiting to be read does not wake us.
+        pollfd fds[2] = {{signals, POLLIN, 0}, {control, POLLRDHUP, 0}};
+        poll(fds, control >= 0 ? 2 : 1, timeout);
+        if (control >= 0 && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) {
+            close(control);  // seen once; from here on a deadline
+            control = -1;
+            kill(supervised, SIGCONT);
+            killing = true;
+            killAt = Clock::now() + milliseconds(2 * STOP_GRACE_MS);
+        }
+        if (killing && Clock::now() >= killAt) {
+            kill(supervised, SIGKILL);  // unreaped until we see its end: still ours
+            killing = false;
+        }
         signalfd_siginfo info;
         while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
             if (info.ssi_signo != SIGCHLD)
-                kill(supervised, SIGKILL);  // unreaped until we see its end: still ours
+                kill(supervised, SIGKILL);
         }
         pid_t got;
         do
@@ -369,6 +396,8 @@ int guardSupervisor(pid_t supervised, int signals)
         if (got == supervised)
             break;
     }
+    if (control >= 0)
+        close(control);
     if (WIFEXITED(status))
         _exit(WEXITSTATUS(status));  // it reported everything and left nothing; Quaverly waits
     Supervisor(0, signals, false, -1).run();
@@ -410,8 +439,8 @@ int main(int argc, char** argv)
         report(START_FAILED, errno);
         return 1;
     }
-    // The commands are the supervisor's alone; the status pipe stays open
-    // here for a report after its end.
-    close(CONTROL_FD);
-    return guardSupervisor(supervised, signals);
+    // The commands are the supervisor's alone, but the guard watches the
+    // control socket for its hang-up; the status pipe stays open here for a
+    // report after the supervisor's end.
+    return guardSupervisor(supervised, signals, CONTROL_FD);
 }

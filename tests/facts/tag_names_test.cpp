@@ -1,14 +1,21 @@
 // Tag names on the real widgets: list items of entries without a song name
 // take the tags' "Artist – Title" once the background reader has read them,
 // a stored song name wins, the database never gets a tag on its own, and the
-// song editor offers the tag name, which Ok stores and Cancel does not.
+// song editor offers the tag name, which Ok stores and Cancel does not; a
+// file whose tag holds a 16 MB frame is added and clicked without the window
+// ever stopping to answer.
 #include "dialogs/dialog_fixture.h"
+#include "facts/id3v2_builder.h"
 #include "facts/sample_tracks.h"
 
 #include "player/track_facts_reader.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
 #include "playlist/shown_name.h"
+#include "player/one_line.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -105,6 +112,47 @@ TEST_F(TagNamesTest, ANameInTheDatabaseWinsAndClearingItShowsTheTagName)
         EXPECT_EQ(listItems(), std::vector<std::string>{MORNING});
     });
     EXPECT_EQ(fileBytes(DATABASE), "id3v2.mp3\r\n\r\n");
+}
+
+TEST_F(TagNamesTest, AFileWithA16MBTagFrameIsAddedAndClickedWhileTheWindowAnswers)
+{
+    // A title of 16 MB: TagLib would read the frame whole, and a list item
+    // or status line that long takes the window seconds to lay out.
+    id3test::writeFile(SampleTracks::path("huge-title.mp3"),
+                       id3test::Tag{4, 0, "",
+                                    {{"TIT2", id3test::text(0, "Huge Title "), 0, 16 * 1024 * 1024, 'A'},
+                                     {"TPE1", id3test::text(0, "Big Tag Band")}}},
+                       SampleTracks::bytes("untagged.mp3"));
+    withMainDialog([&] {
+        // The longest time the window's loop went without turning.
+        QElapsedTimer sinceTurn;
+        qint64 longestStall = 0;
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, sinceTurn.restart());
+        });
+        sinceTurn.start();
+        turns.start(5);
+
+        addTracks({"huge-title.mp3"});
+        const std::string title = cutToCharacters("Huge Title " + std::string(1024, 'A'), TAG_TEXT_CHARACTERS);
+        const std::string name = "Big Tag Band \u2013 " + title;
+        auto item = [] {
+            std::vector<char> text(8192);
+            WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_QUERYITEMTEXT, MPFROM2SHORT(0, USHORT(text.size())),
+                              MPFROMP(text.data()));
+            return std::string(text.data());
+        };
+        EXPECT_TRUE(gui::waitUntil([&] { return item() == name; }, 10000))
+            << "the list shows " << item().size() << " bytes";
+        select(0);
+        EXPECT_EQ(text(ID_FILENAME), "huge-title.mp3");
+        gui::pump(50);
+        turns.stop();
+        longestStall = std::max(longestStall, sinceTurn.elapsed());
+        // Generous: reading the tag whole stalled the window for seconds.
+        EXPECT_LT(longestStall, 1000) << "ms without an answer";
+    });
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// The time and peak memory of one file's facts when its ID3v2 tag holds a
+// 16 MB or a 256 MB frame (the title itself, or a picture before a short
+// title), and for an ordinary tagged MP3: readTrackFacts as it is, and the
+// way it read every tag before, TagLib's whole read (the tag module) after
+// the frame walk. Each read runs in a process of its own, forked once the
+// module is loaded, so its peak resident size (VmHWM) less its size at the
+// fork is what the read took. Prints medians of several runs.
+//
+// Usage: bench_large_tags [RUNS] [--no-whole-256]
+// (--no-whole-256 leaves out TagLib's whole read of the 256 MB tags, which
+// takes several GB.)
+#include "facts/id3v2_builder.h"
+#include "player/mpeg_audio_length.h"
+#include "player/track_facts.h"
+#include "tests/support/mp3_maker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+
+struct Sample {
+    double ms = -1;
+    long peakKiB = -1;  // above the resident size at the start
+    bool titled = false;
+};
+
+// Runs read in a child: its time, its peak growth, and whether it found a title.
+Sample inChild(const std::function<TrackFacts()>& read)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        // Never more than 10 GB, whatever the read asks for.
+        const rlimit limit{10UL << 30, 10UL << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        Sample s;
+        const long before = statusKiB("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            s.titled = !read().title.empty();
+            s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        } catch (const std::bad_alloc&) {
+            s.ms = -2;
+        }
+        s.peakKiB = statusKiB("VmHWM:") - before;
+        if (::write(pipeFds[1], &s, sizeof s) != ssize_t(sizeof s))
+            _exit(1);
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    Sample s;
+    if (::read(pipeFds[0], &s, sizeof s) != ssize_t(sizeof s))
+        s = {};
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return s;
+}
+
+// The way facts were read before: the walk, then TagLib whatever the tag's size.
+TrackFacts wholeRead(const std::string& path)
+{
+    TrackFacts facts;
+    const std::optional<MpegAudioLength> audio = mpegAudioLength(path);
+    if (audio && audio->samples > 0)
+        facts.length = audio->duration();
+    TagReader::program().read(path, audio.has_value(), facts);
+    return facts;
+}
+
+void measure(const char* label, const std::string& path, int runs, bool whole)
+{
+    std::printf("%s (%.0f MB)\n", label, double(std::filesystem::file_size(path)) / 1e6);
+    const struct {
+        const char* name;
+        std::function<TrackFacts()> read;
+        bool run;
+    } ways[] = {
+        {"before: walk + TagLib whole", [&] { return wholeRead(path); }, whole},
+        {"after: readTrackFacts", [&] { return *readTrackFacts(path); }, true},
+    };
+    for (const auto& way : ways) {
+        if (!way.run) {
+            std::printf("  %-30s (not run)\n", way.name);
+            continue;
+        }
+        std::vector<double> times;
+        std::vector<long> peaks;
+        bool titled = true;
+        for (int i = 0; i < runs; ++i) {
+            const Sample s = inChild(way.read);
+            if (s.ms == -2) {
+                std::printf("  %-30s ran out of its 10 GB address space\n", way.name);
+                break;
+            }
+            times.push_back(s.ms);
+            peaks.push_back(s.peakKiB);
+            titled = titled && s.titled;
+        }
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        std::sort(peaks.begin(), peaks.end());
+        std::printf("  %-30s %10.2f ms  peak +%9.1f MiB  %s\n", way.name, times[times.size() / 2],
+                    double(peaks[peaks.size() / 2]) / 1024.0, titled ? "title read" : "NO TITLE");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 && argv[1][0] != '-' ? std::max(1, std::atoi(argv[1])) : 5;
+    bool whole256 = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-whole-256") == 0)
+            whole256 = false;
+    char pattern[] = "/tmp/quaverly-bench-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string wav = dir + "/tone.wav", audio = dir + "/tone.mp3", tagged = dir + "/tagged.mp3";
+    mp3::writeWav(wav, 6.03);
+    mp3::encode(wav, audio, {"-b", "128"});
+    mp3::encode(wav, tagged, {"-b", "128", "--id3v2-only", "--tt", "Morning Tone", "--ta", "Quaverly Band"});
+    std::string audioBytes;
+    {
+        std::ifstream in(audio, std::ios::binary);
+        audioBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The module loaded before any fork, as in a program that has read tags.
+    readTrackFacts(tagged);
+
+    measure("ordinary tagged MP3", tagged, runs * 4, true);
+    // Decimal megabytes: a tag's size field holds at most 2^28 - 1 bytes.
+    for (std::uint64_t mb : {16, 256}) {
+        const std::uint64_t size = mb * 1000 * 1000;
+        const std::string title = dir + "/title.mp3", picture = dir + "/picture.mp3";
+        id3test::writeFile(title,
+                           id3test::Tag{4, 0, "",
+                                        {{"TIT2", id3test::text(0, ""), 0, size, 'A'},
+                                         {"TPE1", id3test::text(0, "Quaverly Band")}}},
+                           audioBytes);
+        id3test::writeFile(picture,
+                           id3test::Tag{3, 0, "",
+                                        {{"APIC", std::string("\0image/png\0\x03\0", 13), 0, size, '\x89'},
+                                         {"TIT2", id3test::text(0, "After The Picture")}}},
+                           audioBytes);
+        const bool whole = mb < 256 || whole256;
+        const int n = mb < 256 ? runs : std::min(runs, 3);
+        measure((std::to_string(mb) + " MB title frame").c_str(), title, n, whole);
+        measure((std::to_string(mb) + " MB picture frame").c_str(), picture, n, whole);
+        std::filesystem::remove(title);
+        std::filesystem::remove(picture);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// The bounded ID3v2 reader on any bytes: every frame it lists lies inside
+// the tag, in order and without overlap, within the frame limit; the texts
+// it gives are well-formed UTF-8 on one line, trimmed, and no longer than
+// kept; and it never reads out of bounds or hangs.
+#include "fuzz_support.h"
+#include "player/bounded_tags.h"
+#include "player/id3v2_frames.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+FUZZ_IN_WORK_DIRECTORY()
+
+namespace {
+
+bool keepableText(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F)
+            return false;
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                                            : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return characters <= TAG_TEXT_CHARACTERS && (text.empty() || (text.front() != ' ' && text.back() != ' '));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::putFile("track.mp3", std::string_view(reinterpret_cast<const char*>(data), size));
+    const int fd = ::open("track.mp3", O_RDONLY | O_CLOEXEC);
+    FUZZ_CHECK(fd >= 0);
+    if (const std::optional<id3v2::TagHeader> tag = id3v2::readTagHeader(fd)) {
+        const id3v2::FrameList list = id3v2::listFrames(fd, *tag);
+        FUZZ_CHECK(list.frames.size() <= id3v2::MAX_FRAMES);
+        std::uint64_t end = 10;
+        for (const id3v2::Frame& frame : list.frames) {
+            FUZZ_CHECK(frame.offset >= end);
+            FUZZ_CHECK(frame.offset + frame.storedSize <= 10 + tag->bodySize);
+            FUZZ_CHECK(frame.id.size() == (tag->version == 2 ? 3u : 4u));
+            end = frame.offset + frame.storedSize;
+            FUZZ_CHECK(id3v2::readFrameData(fd, frame, 64).size() <= 64);
+        }
+        const TagTexts texts = readBoundedTags(fd, &*tag, size);
+        FUZZ_CHECK(keepableText(texts.title));
+        FUZZ_CHECK(keepableText(texts.artist));
+        FUZZ_CHECK(keepableText(texts.album));
+    }
+    apeTagSize(fd, size);
+    const TagTexts id3v1Only = readBoundedTags(fd, nullptr, size);
+    FUZZ_CHECK(keepableText(id3v1Only.title) && keepableText(id3v1Only.artist) && keepableText(id3v1Only.album));
+    ::close(fd);
+    // Any bytes as one text frame.
+    FUZZ_CHECK(keepableText(id3v2TextFrame(std::string_view(reinterpret_cast<const char*>(data), size))));
+    return 0;
+}
