@@ -31,9 +31,16 @@ std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path)
 
 PlaylistFileContents readPlaylistStream(crt::TextStream& stream)
 {
+    return readPlaylistStream(stream, {});
+}
+
+PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadControl& control)
+{
     PlaylistFileContents contents;
+    ListedEntries taken;  // what the taker counts; the lines go to contents
+    EntryTaker taker(control, taken);
     std::string line;
-    while (!stream.eof()) {
+    while (!stream.eof() && !taker.stop()) {
         line.clear();
         if (!stream.readLine(line, PLAYLIST_LINE_LIMIT))
             break;
@@ -42,8 +49,21 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream)
             skipRestOfLine(stream);
             continue;
         }
-        if (!line.empty())
+        if (!line.empty() && taker.accepts({line, {}, -1})) {
             contents.paths.push_back(line);
+            taker.count();
+        }
+    }
+    contents.cancelled = taken.cancelled;
+    if (taker.full() && !taken.cancelled) {
+        // A few lines more, to tell a rest from the file's last line ends.
+        constexpr int LOOK_AHEAD_LINES = 4;
+        for (int i = 0; i < LOOK_AHEAD_LINES && !contents.restNotRead; ++i) {
+            line.clear();
+            if (!stream.readLine(line, PLAYLIST_LINE_LIMIT))
+                break;
+            contents.restNotRead = !line.empty() || i == LOOK_AHEAD_LINES - 1;
+        }
     }
     return contents;
 }

@@ -1,0 +1,369 @@
+#include "playlist/list_reading.h"
+
+#include "platform/doscalls.h"
+#include "playlist/folder_files.h"
+#include "playlist/list_file.h"
+#include "playlist/playlist_store.h"
+#include "playlist/playlist_window.h"
+#include "playlist/readable_file.h"
+#include "playlist/split_path.h"
+#include "resources/resource_ids.h"
+#include "resources/texts.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// A reading shorter than this is never shown; a longer one shows the busy
+// pointer and its count, brought up to date at the same pace.
+constexpr ULONG SHOW_AFTER_MS = 150;
+
+struct Reading {
+    enum class Kind { Files, List };
+
+    // Set on the main thread before the worker starts; the worker reads them.
+    ULONG number = 0;
+    Kind kind = Kind::Files;
+    HWND owner = NULLHANDLE;
+    HWND list = NULLHANDLE;  // told when the reading has ended
+    std::vector<FileToAdd> files;
+    UnreadableFiles unreadable = UnreadableFiles::Added;
+    std::string listPath;
+    std::string shownName;  // what the status line names
+    std::function<void(int)> added;
+    int room = 0;
+
+    // Between the threads.
+    std::atomic<bool> cancel{false};
+    std::atomic<int> taken{0};        // entries found before the folder being walked
+    std::atomic<int> takenInWalk{0};  // and in it
+
+    // The worker's, then the main thread's once the worker has ended.
+    std::vector<FileToAdd> found;
+    EntryRefusals refusals;
+    bool cancelled = false;
+    bool listOpened = true;
+    std::string listError;  // a list that could not be read as a whole
+};
+
+// Main thread only.
+std::deque<std::shared_ptr<Reading>> g_waiting;
+std::shared_ptr<Reading> g_running;
+TID g_worker = 0;
+ULONG g_nextNumber = 1;
+bool g_shown = false;
+void (*g_view)(const char*) = nullptr;
+
+// Handed to the worker when it is made, before it starts.
+std::shared_ptr<Reading> g_forWorker;
+
+std::string lastPart(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    return splitPath(trimmed).second;
+}
+
+// ---- On the worker's thread ------------------------------------------------------------
+
+// Whether the playlist can keep the file's texts; notes why not.
+bool keepable(Reading& reading, const std::string& fullPath)
+{
+    const auto [directory, fileName] = splitPath(fullPath);
+    const AddResult check = checkEntryTexts(fileName, directory);
+    if (check == AddResult::Added)
+        return true;
+    reading.refusals.note(check, fullPath);
+    return false;
+}
+
+void take(Reading& reading, FileToAdd file)
+{
+    reading.found.push_back(std::move(file));
+    reading.taken.store(int(reading.found.size()), std::memory_order_relaxed);
+}
+
+// A folder's audio files, as many as there is room for.
+void readFolder(Reading& reading, const std::string& path)
+{
+    int refused = 0;
+    FolderWalkControl control;
+    control.room = std::size_t(reading.room) - reading.found.size();
+    control.takesSlot = [&reading, &refused](const std::string& file) {
+        const bool keeps = keepable(reading, file);
+        refused += keeps ? 0 : 1;
+        return keeps;
+    };
+    control.cancel = &reading.cancel;
+    control.progress = &reading.takenInWalk;
+    AudioFiles audio = audioFilesInFolder(path, control);
+    reading.takenInWalk.store(0, std::memory_order_relaxed);
+    if (audio.cancelled) {
+        reading.cancelled = true;
+        return;
+    }
+    if (audio.paths.empty() && refused == 0 && !audio.restNotRead)
+        reading.refusals.noteEmptyFolder(path);
+    if (audio.restNotRead)
+        reading.refusals.noteRestNotRead(path);
+    for (const std::string& file : audio.paths) {
+        auto [directory, fileName] = splitPath(file);
+        take(reading, {std::move(directory), std::move(fileName)});
+    }
+}
+
+void readFiles(Reading& reading)
+{
+    for (const FileToAdd& file : reading.files) {
+        if (reading.cancel.load(std::memory_order_relaxed)) {
+            reading.cancelled = true;
+            return;
+        }
+        const std::string path = file.directory + file.fileName;
+        if (int(reading.found.size()) >= reading.room) {
+            // Not looked at: named in the message as the playlist's overflow.
+            reading.refusals.note(AddResult::PlaylistFull, path);
+            continue;
+        }
+        if (file.nameCut) {
+            reading.refusals.note(AddResult::TextTooLong, path);
+            continue;
+        }
+        if (isFolder(path)) {
+            readFolder(reading, path);
+            if (reading.cancelled)
+                return;
+            continue;
+        }
+        if (reading.unreadable != UnreadableFiles::Added && !isReadableFile(path)) {
+            if (reading.unreadable == UnreadableFiles::Told)
+                reading.refusals.noteUnreadable(path);
+            continue;
+        }
+        if (keepable(reading, path))
+            take(reading, file);
+    }
+}
+
+void readList(Reading& reading)
+{
+    ListReadControl control;
+    control.room = reading.room;
+    control.takesSlot = [&reading](const ListedEntry& entry) { return keepable(reading, entry.path); };
+    control.cancel = &reading.cancel;
+    control.progress = &reading.taken;
+    std::optional<ListedEntries> listed = readListFile(reading.listPath, control);
+    if (!listed) {
+        reading.listOpened = false;
+        return;
+    }
+    if (listed->cancelled) {
+        reading.cancelled = true;
+        return;
+    }
+    if (!listed->error.empty()) {
+        reading.listError = listed->error;
+        return;
+    }
+    reading.found.reserve(listed->entries.size());
+    for (ListedEntry& entry : listed->entries) {
+        auto [directory, fileName] = splitPath(entry.path);
+        reading.found.push_back({std::move(directory), std::move(fileName), false, std::move(entry.title)});
+    }
+    reading.refusals.noteSkippedLines(listed->skippedLines);
+    reading.refusals.noteRefusedUrls(listed->refusedUrls);
+    if (listed->restNotRead)
+        reading.refusals.noteRestNotRead(reading.listPath);
+}
+
+void read(Reading& reading)
+{
+    if (reading.kind == Reading::Kind::List)
+        readList(reading);
+    else
+        readFiles(reading);
+}
+
+void readingWorker(ULONG)
+{
+    const std::shared_ptr<Reading> reading = g_forWorker;
+    read(*reading);
+    WinPostMsg(reading->list, WM_LISTREAD, MPFROMLONG(reading->number), 0);
+}
+
+// ---- On the main thread --------------------------------------------------------------------
+
+void showFileError(HWND owner, const std::string& text)
+{
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
+}
+
+void hideReading(HWND list)
+{
+    WinStopTimer(NULLHANDLE, list, TID_LISTREADING);
+    if (!g_shown)
+        return;
+    g_shown = false;
+    pmShowBusyPointer(FALSE);
+    if (g_view)
+        g_view(nullptr);
+}
+
+void startNext()
+{
+    while (!g_running && !g_waiting.empty()) {
+        std::shared_ptr<Reading> next = std::move(g_waiting.front());
+        g_waiting.pop_front();
+        // The room as the list stands now: every reading before this one
+        // has been added.
+        next->room = next->kind == Reading::Kind::List ? PLAYLIST_CAPACITY
+                                                        : PLAYLIST_CAPACITY - playlist.entryCount;
+        g_running = next;
+        g_forWorker = next;  // taken by the worker as it starts; kept until it has ended
+        const APIRET rc = DosCreateThread(&g_worker, readingWorker, 0, CREATE_READY, STACK_SPARSE);
+        if (rc != NO_ERROR) {
+            // No thread to be had: read here, as it was before there was one.
+            g_worker = 0;
+            read(*next);
+            listReadEnded(next->number);
+            return;
+        }
+        WinStartTimer(NULLHANDLE, next->list, TID_LISTREADING, SHOW_AFTER_MS);
+    }
+}
+
+void queue(std::shared_ptr<Reading> reading)
+{
+    reading->number = g_nextNumber++;
+    reading->list = hwndList;
+    g_waiting.push_back(std::move(reading));
+    startNext();
+}
+
+// Waits for the worker, which has ended or is about to.
+void joinWorker()
+{
+    if (g_worker == 0)
+        return;
+    TID worker = g_worker;
+    g_worker = 0;
+    DosWaitThread(&worker, DCWW_WAIT);
+    g_forWorker.reset();
+}
+
+void addFound(Reading& reading)
+{
+    if (reading.kind == Reading::Kind::List) {
+        if (!reading.listOpened)
+            return;  // cannot be opened: the playlist stays as it was
+        if (!reading.listError.empty())
+            return;  // told after; a list that cannot be read as a whole costs the old one nothing
+        emptyList();  // the button groups stay as they are
+    }
+    const int before = playlist.entryCount;
+    addFileEntries(reading.found, reading.refusals);
+    if (reading.added && playlist.entryCount > before)
+        reading.added(before);
+}
+
+void tell(const Reading& reading)
+{
+    if (!reading.listError.empty()) {
+        showFileError(reading.owner,
+                      fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
+                             "The playlist could not be read from\n%1\n(%2).\nThe playlist was left as it was.")),
+                             {reading.listPath, reading.listError}));
+        return;
+    }
+    reading.refusals.show(reading.owner);
+}
+
+}  // namespace
+
+void queueFilesToAdd(HWND owner, std::vector<FileToAdd> files, UnreadableFiles unreadable,
+                     std::function<void(int firstAdded)> added)
+{
+    if (files.empty())
+        return;
+    auto reading = std::make_shared<Reading>();
+    reading->owner = owner;
+    reading->shownName = files.size() == 1 ? lastPart(files.front().directory + files.front().fileName)
+                                           : fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "%1 files")),
+                                                    {std::to_string(files.size())});
+    reading->files = std::move(files);
+    reading->unreadable = unreadable;
+    reading->added = std::move(added);
+    queue(std::move(reading));
+}
+
+void queueListLoad(HWND owner, const std::string& path)
+{
+    auto reading = std::make_shared<Reading>();
+    reading->kind = Reading::Kind::List;
+    reading->owner = owner;
+    reading->listPath = path;
+    reading->shownName = lastPart(path);
+    queue(std::move(reading));
+}
+
+void cancelListReading()
+{
+    if (g_running)
+        g_running->cancel = true;
+}
+
+void dropListReadings()
+{
+    g_waiting.clear();
+    if (!g_running)
+        return;
+    g_running->cancel = true;
+    joinWorker();
+    const HWND list = g_running->list;
+    g_running.reset();
+    hideReading(list);
+}
+
+bool listReadingIdle()
+{
+    return !g_running && g_waiting.empty();
+}
+
+void listReadEnded(ULONG number)
+{
+    if (!g_running || g_running->number != number)
+        return;  // a reading dropped since
+    joinWorker();
+    const std::shared_ptr<Reading> reading = std::move(g_running);
+    hideReading(reading->list);
+    if (!reading->cancelled)
+        addFound(*reading);
+    // The next reading starts before the message, which waits for the user.
+    startNext();
+    if (!reading->cancelled)
+        tell(*reading);
+}
+
+void listReadingTick()
+{
+    if (!g_running)
+        return;
+    if (!g_shown) {
+        g_shown = true;
+        pmShowBusyPointer(TRUE);
+    }
+    const int count = g_running->taken.load(std::memory_order_relaxed) +
+                      g_running->takenInWalk.load(std::memory_order_relaxed);
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Reading %1: %2 entries so far (Esc cancels)")),
+                                    {g_running->shownName, std::to_string(count)});
+    if (g_view)
+        g_view(text.c_str());
+}
+
+void setListReadingView(void (*show)(const char* text))
+{
+    g_view = show;
+}
