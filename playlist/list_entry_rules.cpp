@@ -314,9 +314,11 @@ ChunkedLines::ChunkedLines(Source source)
 {
 }
 
-ChunkedLines ChunkedLines::ofFile(int fd)
+ChunkedLines ChunkedLines::ofFile(int fd, const std::atomic<bool>* cancel)
 {
-    return ChunkedLines([fd](char* into, std::size_t size) -> long {
+    return ChunkedLines([fd, cancel](char* into, std::size_t size) -> long {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return 0;
         for (;;) {
             const ssize_t n = ::read(fd, into, size);
             if (n >= 0 || errno != EINTR)

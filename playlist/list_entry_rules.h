@@ -115,8 +115,10 @@ public:
     // on a read error.
     using Source = std::function<long(char* into, std::size_t size)>;
     explicit ChunkedLines(Source source);
-    // A file's lines, from where its descriptor stands.
-    static ChunkedLines ofFile(int fd);
+    // A file's lines, from where its descriptor stands; once cancel is set,
+    // the file reads as ended (a single endless line is read past in
+    // chunks, and ends there too).
+    static ChunkedLines ofFile(int fd, const std::atomic<bool>* cancel = nullptr);
     // A text's lines (the text must outlive the reader).
     static ChunkedLines ofText(std::string_view text);
 

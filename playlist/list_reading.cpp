@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <pthread.h>
 
 namespace {
 
@@ -189,6 +190,8 @@ void read(Reading& reading)
 
 void readingWorker(ULONG)
 {
+    // Named, so that a look at the process's threads tells it from others.
+    ::pthread_setname_np(::pthread_self(), "list reader");
     const std::shared_ptr<Reading> reading = g_forWorker;
     read(*reading);
     WinPostMsg(reading->list, WM_LISTREAD, MPFROMLONG(reading->number), 0);
@@ -339,11 +342,14 @@ void listReadEnded(ULONG number)
     joinWorker();
     const std::shared_ptr<Reading> reading = std::move(g_running);
     hideReading(reading->list);
-    if (!reading->cancelled)
+    // A cancel that came after the worker's last look still counts: nothing
+    // is added that the user asked to stop.
+    const bool cancelled = reading->cancelled || reading->cancel.load();
+    if (!cancelled)
         addFound(*reading);
     // The next reading starts before the message, which waits for the user.
     startNext();
-    if (!reading->cancelled)
+    if (!cancelled)
         tell(*reading);
 }
 
@@ -357,7 +363,7 @@ void listReadingTick()
     }
     const int count = g_running->taken.load(std::memory_order_relaxed) +
                       g_running->takenInWalk.load(std::memory_order_relaxed);
-    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Reading %1: %2 entries so far (Esc cancels)")),
+    const std::string text = fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Reading %1 - entries found: %2 (Esc cancels)")),
                                     {g_running->shownName, std::to_string(count)});
     if (g_view)
         g_view(text.c_str());

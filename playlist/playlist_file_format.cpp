@@ -8,11 +8,14 @@ namespace {
 // feed: the line goes on, or the file ended right there.
 constexpr std::size_t CUT_LINE_LENGTH = PLAYLIST_LINE_LIMIT - 1;
 
-// Reads and drops the rest of a line whose first piece filled the limit.
-void skipRestOfLine(crt::TextStream& stream)
+// Reads and drops the rest of a line whose first piece filled the limit;
+// ends early once cancel is set.
+void skipRestOfLine(crt::TextStream& stream, const std::atomic<bool>* cancel = nullptr)
 {
     std::string piece;
     while (!stream.eof()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
         piece.clear();
         if (!stream.readLine(piece, PLAYLIST_LINE_LIMIT) || piece.size() < CUT_LINE_LENGTH)
             return;
@@ -46,7 +49,7 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadC
             break;
         if (line.size() >= CUT_LINE_LENGTH) {
             ++contents.skippedLines;
-            skipRestOfLine(stream);
+            skipRestOfLine(stream, control.cancel);
             continue;
         }
         if (!line.empty() && taker.accepts({line, {}, -1})) {
@@ -54,6 +57,7 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadC
             taker.count();
         }
     }
+    taker.stop();  // notes a cancel that ended a long line's skipping
     contents.cancelled = taken.cancelled;
     if (taker.full() && !taken.cancelled) {
         // A few lines more, to tell a rest from the file's last line ends.

@@ -258,8 +258,8 @@ Die Datei blieb unverändert.</translation>
         <translation>Die Wiedergabeliste ist voll (%1 Einträge); der Rest von %2 wurde nicht gelesen</translation>
     </message>
     <message>
-        <source>Reading %1: %2 entries so far (Esc cancels)</source>
-        <translation>Lese %1: bisher %2 Einträge (Esc bricht ab)</translation>
+        <source>Reading %1 - entries found: %2 (Esc cancels)</source>
+        <translation>Lese %1 - gefundene Einträge: %2 (Esc bricht ab)</translation>
     </message>
     <message>
         <source>%1 files</source>

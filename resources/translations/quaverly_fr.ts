@@ -258,8 +258,8 @@ Le fichier est resté tel quel.</translation>
         <translation>La liste de lecture est pleine (%1 entrées) ; le reste de %2 n’a pas été lu</translation>
     </message>
     <message>
-        <source>Reading %1: %2 entries so far (Esc cancels)</source>
-        <translation>Lecture de %1 : %2 entrées jusqu’ici (Échap annule)</translation>
+        <source>Reading %1 - entries found: %2 (Esc cancels)</source>
+        <translation>Lecture de %1 - entrées trouvées : %2 (Échap annule)</translation>
     </message>
     <message>
         <source>%1 files</source>
