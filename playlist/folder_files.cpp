@@ -58,7 +58,7 @@ struct Walk {
     bool full() const { return found.paths.size() >= control.room; }
     bool stop()
     {
-        if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+        if (control.stopAsked && control.stopAsked())
             found.cancelled = true;
         return found.cancelled || full();
     }

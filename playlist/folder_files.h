@@ -13,12 +13,12 @@ bool isFolder(const std::string& path);
 // How much a folder walk may take and how it is stopped: it ends once
 // `room` files were taken. takesSlot, when given, says whether the
 // playlist can keep a file (and notes why not); a file refused so takes no
-// slot. The walk also ends soon after cancel is set; progress counts the
+// slot. The walk also ends soon after stopAsked() holds; progress counts the
 // files taken so far, for a view on another thread.
 struct FolderWalkControl {
     std::size_t room = SIZE_MAX;
     std::function<bool(const std::string& path)> takesSlot;
-    const std::atomic<bool>* cancel = nullptr;
+    std::function<bool()> stopAsked;
     std::atomic<int>* progress = nullptr;
 };
 

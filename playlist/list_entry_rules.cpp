@@ -291,7 +291,7 @@ void EntryTaker::offer(ListedEntry&& entry)
 
 bool EntryTaker::stop()
 {
-    if (control_.cancel && control_.cancel->load(std::memory_order_relaxed))
+    if (control_.stopAsked && control_.stopAsked())
         listed_.cancelled = true;
     return listed_.cancelled || full();
 }
@@ -314,10 +314,10 @@ ChunkedLines::ChunkedLines(Source source)
 {
 }
 
-ChunkedLines ChunkedLines::ofFile(int fd, const std::atomic<bool>* cancel)
+ChunkedLines ChunkedLines::ofFile(int fd, std::function<bool()> stopAsked)
 {
-    return ChunkedLines([fd, cancel](char* into, std::size_t size) -> long {
-        if (cancel && cancel->load(std::memory_order_relaxed))
+    return ChunkedLines([fd, stopAsked = std::move(stopAsked)](char* into, std::size_t size) -> long {
+        if (stopAsked && stopAsked())
             return 0;
         for (;;) {
             const ssize_t n = ::read(fd, into, size);

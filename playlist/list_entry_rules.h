@@ -34,12 +34,13 @@ struct ListedEntries {
 // entries took a slot, so a list's size never sets the work or the memory
 // of reading it. takesSlot, when given, says whether the playlist can keep
 // an entry (and notes why not); an entry refused so takes no slot and is
-// not kept. Reading also ends soon after cancel is set; progress counts
+// not kept. Reading also ends soon after stopAsked() holds (it is asked
+// once a line or an entry, from the reading thread); progress counts
 // the entries kept so far, for a view on another thread.
 struct ListReadControl {
     int room = INT_MAX;
     std::function<bool(const ListedEntry&)> takesSlot;
-    const std::atomic<bool>* cancel = nullptr;
+    std::function<bool()> stopAsked;
     std::atomic<int>* progress = nullptr;
 };
 
@@ -54,7 +55,7 @@ public:
     // Counts an entry kept elsewhere (a reader that orders them later).
     void count();
     bool full() const { return taken_ >= control_.room; }
-    // Whether reading must end now: the room is used up or cancel was asked
+    // Whether reading must end now: the room is used up or a stop was asked
     // (noted in the entries then).
     bool stop();
 
@@ -115,10 +116,10 @@ public:
     // on a read error.
     using Source = std::function<long(char* into, std::size_t size)>;
     explicit ChunkedLines(Source source);
-    // A file's lines, from where its descriptor stands; once cancel is set,
-    // the file reads as ended (a single endless line is read past in
+    // A file's lines, from where its descriptor stands; once stopAsked()
+    // holds, the file reads as ended (a single endless line is read past in
     // chunks, and ends there too).
-    static ChunkedLines ofFile(int fd, const std::atomic<bool>* cancel = nullptr);
+    static ChunkedLines ofFile(int fd, std::function<bool()> stopAsked = {});
     // A text's lines (the text must outlive the reader).
     static ChunkedLines ofText(std::string_view text);
 

@@ -109,14 +109,14 @@ std::optional<ListedEntries> readListFile(const std::string& path, const ListRea
         QXmlStreamReader xml(&device);
         return readXspf(xml, placeOnDisk(path), control);
     }
-    ChunkedLines lines = ChunkedLines::ofFile(file.fd, control.cancel);
+    ChunkedLines lines = ChunkedLines::ofFile(file.fd, control.stopAsked);
     ListedEntries listed = format == ListFormat::M3u
                                ? readM3u(lines, placeOnDisk(path), lowerExtension(path) == "m3u", control)
                                : readPls(lines, placeOnDisk(path), control);
     if (lines.failed())
         return std::nullopt;
-    // A cancel may have ended the file early: what was read is not the list.
-    if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+    // A stop may have ended the file early: what was read is not the list.
+    if (control.stopAsked && control.stopAsked())
         listed.cancelled = true;
     return listed;
 }

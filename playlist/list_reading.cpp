@@ -21,6 +21,13 @@ namespace {
 // pointer and its count, brought up to date at the same pace.
 constexpr ULONG SHOW_AFTER_MS = 150;
 
+// A reading is first tried on the main thread for this long, as most are
+// over well within it (a list of 100 entries, a folder of an album); one
+// that is not goes to the worker, which starts it again. So the common
+// case costs no thread, and no reading holds the window longer than this.
+constexpr auto AT_ONCE_BUDGET = std::chrono::milliseconds(4);
+using Clock = std::chrono::steady_clock;
+
 struct Reading {
     enum class Kind { Files, List };
 
@@ -41,12 +48,22 @@ struct Reading {
     std::atomic<int> taken{0};        // entries found before the folder being walked
     std::atomic<int> takenInWalk{0};  // and in it
 
+    // Main thread only: a reading tried at once gives up at this time.
+    std::optional<Clock::time_point> giveUpAt;
+
     // The worker's, then the main thread's once the worker has ended.
-    std::vector<FileToAdd> found;
-    EntryRefusals refusals;
-    bool cancelled = false;
-    bool listOpened = true;
-    std::string listError;  // a list that could not be read as a whole
+    struct Result {
+        std::vector<FileToAdd> found;
+        EntryRefusals refusals;
+        bool stopped = false;  // by Esc or closing, or the try at once ran out of time
+        bool listOpened = true;
+        std::string listError;  // a list that could not be read as a whole
+    } result;
+
+    bool stopAsked() const
+    {
+        return cancel.load(std::memory_order_relaxed) || (giveUpAt && Clock::now() >= *giveUpAt);
+    }
 };
 
 // Main thread only.
@@ -77,14 +94,14 @@ bool keepable(Reading& reading, const std::string& fullPath)
     const AddResult check = checkEntryTexts(fileName, directory);
     if (check == AddResult::Added)
         return true;
-    reading.refusals.note(check, fullPath);
+    reading.result.refusals.note(check, fullPath);
     return false;
 }
 
 void take(Reading& reading, FileToAdd file)
 {
-    reading.found.push_back(std::move(file));
-    reading.taken.store(int(reading.found.size()), std::memory_order_relaxed);
+    reading.result.found.push_back(std::move(file));
+    reading.taken.store(int(reading.result.found.size()), std::memory_order_relaxed);
 }
 
 // A folder's audio files, as many as there is room for.
@@ -92,24 +109,24 @@ void readFolder(Reading& reading, const std::string& path)
 {
     int refused = 0;
     FolderWalkControl control;
-    control.room = std::size_t(reading.room) - reading.found.size();
+    control.room = std::size_t(reading.room) - reading.result.found.size();
     control.takesSlot = [&reading, &refused](const std::string& file) {
         const bool keeps = keepable(reading, file);
         refused += keeps ? 0 : 1;
         return keeps;
     };
-    control.cancel = &reading.cancel;
+    control.stopAsked = [&reading] { return reading.stopAsked(); };
     control.progress = &reading.takenInWalk;
     AudioFiles audio = audioFilesInFolder(path, control);
     reading.takenInWalk.store(0, std::memory_order_relaxed);
     if (audio.cancelled) {
-        reading.cancelled = true;
+        reading.result.stopped = true;
         return;
     }
     if (audio.paths.empty() && refused == 0 && !audio.restNotRead)
-        reading.refusals.noteEmptyFolder(path);
+        reading.result.refusals.noteEmptyFolder(path);
     if (audio.restNotRead)
-        reading.refusals.noteRestNotRead(path);
+        reading.result.refusals.noteRestNotRead(path);
     for (const std::string& file : audio.paths) {
         auto [directory, fileName] = splitPath(file);
         take(reading, {std::move(directory), std::move(fileName)});
@@ -119,29 +136,29 @@ void readFolder(Reading& reading, const std::string& path)
 void readFiles(Reading& reading)
 {
     for (const FileToAdd& file : reading.files) {
-        if (reading.cancel.load(std::memory_order_relaxed)) {
-            reading.cancelled = true;
+        if (reading.stopAsked()) {
+            reading.result.stopped = true;
             return;
         }
         const std::string path = file.directory + file.fileName;
-        if (int(reading.found.size()) >= reading.room) {
+        if (int(reading.result.found.size()) >= reading.room) {
             // Not looked at: named in the message as the playlist's overflow.
-            reading.refusals.note(AddResult::PlaylistFull, path);
+            reading.result.refusals.note(AddResult::PlaylistFull, path);
             continue;
         }
         if (file.nameCut) {
-            reading.refusals.note(AddResult::TextTooLong, path);
+            reading.result.refusals.note(AddResult::TextTooLong, path);
             continue;
         }
         if (isFolder(path)) {
             readFolder(reading, path);
-            if (reading.cancelled)
+            if (reading.result.stopped)
                 return;
             continue;
         }
         if (reading.unreadable != UnreadableFiles::Added && !isReadableFile(path)) {
             if (reading.unreadable == UnreadableFiles::Told)
-                reading.refusals.noteUnreadable(path);
+                reading.result.refusals.noteUnreadable(path);
             continue;
         }
         if (keepable(reading, path))
@@ -154,30 +171,30 @@ void readList(Reading& reading)
     ListReadControl control;
     control.room = reading.room;
     control.takesSlot = [&reading](const ListedEntry& entry) { return keepable(reading, entry.path); };
-    control.cancel = &reading.cancel;
+    control.stopAsked = [&reading] { return reading.stopAsked(); };
     control.progress = &reading.taken;
     std::optional<ListedEntries> listed = readListFile(reading.listPath, control);
     if (!listed) {
-        reading.listOpened = false;
+        reading.result.listOpened = false;
         return;
     }
     if (listed->cancelled) {
-        reading.cancelled = true;
+        reading.result.stopped = true;
         return;
     }
     if (!listed->error.empty()) {
-        reading.listError = listed->error;
+        reading.result.listError = listed->error;
         return;
     }
-    reading.found.reserve(listed->entries.size());
+    reading.result.found.reserve(listed->entries.size());
     for (ListedEntry& entry : listed->entries) {
         auto [directory, fileName] = splitPath(entry.path);
-        reading.found.push_back({std::move(directory), std::move(fileName), false, std::move(entry.title)});
+        reading.result.found.push_back({std::move(directory), std::move(fileName), false, std::move(entry.title)});
     }
-    reading.refusals.noteSkippedLines(listed->skippedLines);
-    reading.refusals.noteRefusedUrls(listed->refusedUrls);
+    reading.result.refusals.noteSkippedLines(listed->skippedLines);
+    reading.result.refusals.noteRefusedUrls(listed->refusedUrls);
     if (listed->restNotRead)
-        reading.refusals.noteRestNotRead(reading.listPath);
+        reading.result.refusals.noteRestNotRead(reading.listPath);
 }
 
 void read(Reading& reading)
@@ -215,37 +232,6 @@ void hideReading(HWND list)
         g_view(nullptr);
 }
 
-void startNext()
-{
-    while (!g_running && !g_waiting.empty()) {
-        std::shared_ptr<Reading> next = std::move(g_waiting.front());
-        g_waiting.pop_front();
-        // The room as the list stands now: every reading before this one
-        // has been added.
-        next->room = next->kind == Reading::Kind::List ? PLAYLIST_CAPACITY
-                                                        : PLAYLIST_CAPACITY - playlist.entryCount;
-        g_running = next;
-        g_forWorker = next;  // taken by the worker as it starts; kept until it has ended
-        const APIRET rc = DosCreateThread(&g_worker, readingWorker, 0, CREATE_READY, STACK_SPARSE);
-        if (rc != NO_ERROR) {
-            // No thread to be had: read here, as it was before there was one.
-            g_worker = 0;
-            read(*next);
-            listReadEnded(next->number);
-            return;
-        }
-        WinStartTimer(NULLHANDLE, next->list, TID_LISTREADING, SHOW_AFTER_MS);
-    }
-}
-
-void queue(std::shared_ptr<Reading> reading)
-{
-    reading->number = g_nextNumber++;
-    reading->list = hwndList;
-    g_waiting.push_back(std::move(reading));
-    startNext();
-}
-
 // Waits for the worker, which has ended or is about to.
 void joinWorker()
 {
@@ -260,28 +246,75 @@ void joinWorker()
 void addFound(Reading& reading)
 {
     if (reading.kind == Reading::Kind::List) {
-        if (!reading.listOpened)
+        if (!reading.result.listOpened)
             return;  // cannot be opened: the playlist stays as it was
-        if (!reading.listError.empty())
+        if (!reading.result.listError.empty())
             return;  // told after; a list that cannot be read as a whole costs the old one nothing
         emptyList();  // the button groups stay as they are
     }
     const int before = playlist.entryCount;
-    addFileEntries(reading.found, reading.refusals);
+    addFileEntries(reading.result.found, reading.result.refusals);
     if (reading.added && playlist.entryCount > before)
         reading.added(before);
 }
 
 void tell(const Reading& reading)
 {
-    if (!reading.listError.empty()) {
+    if (!reading.result.listError.empty()) {
         showFileError(reading.owner,
                       fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
                              "The playlist could not be read from\n%1\n(%2).\nThe playlist was left as it was.")),
-                             {reading.listPath, reading.listError}));
+                             {reading.listPath, reading.result.listError}));
         return;
     }
-    reading.refusals.show(reading.owner);
+    reading.result.refusals.show(reading.owner);
+}
+
+// Starts the readings waiting, each first at once; those read whole so are
+// added here and, after the readings before them, told. Stops at the first
+// that goes to the worker.
+void startNext(std::vector<std::shared_ptr<Reading>> toTell = {})
+{
+    while (!g_running && !g_waiting.empty()) {
+        std::shared_ptr<Reading> next = std::move(g_waiting.front());
+        g_waiting.pop_front();
+        // The room as the list stands now: every reading before this one
+        // has been added.
+        next->room = next->kind == Reading::Kind::List ? PLAYLIST_CAPACITY
+                                                        : PLAYLIST_CAPACITY - playlist.entryCount;
+        next->giveUpAt = Clock::now() + AT_ONCE_BUDGET;
+        read(*next);
+        next->giveUpAt.reset();
+        if (next->result.stopped) {
+            // Too long for the main thread: the worker reads it from the start.
+            next->result = {};
+            next->taken = 0;
+            next->takenInWalk = 0;
+            g_running = next;
+            g_forWorker = next;  // taken by the worker as it starts; kept until it has ended
+            if (DosCreateThread(&g_worker, readingWorker, 0, CREATE_READY, STACK_SPARSE) == NO_ERROR) {
+                WinStartTimer(NULLHANDLE, next->list, TID_LISTREADING, SHOW_AFTER_MS);
+                break;
+            }
+            // No thread to be had: read here, as it was before there was one.
+            g_worker = 0;
+            g_forWorker.reset();
+            g_running.reset();
+            read(*next);
+        }
+        addFound(*next);
+        toTell.push_back(std::move(next));
+    }
+    for (const std::shared_ptr<Reading>& reading : toTell)
+        tell(*reading);
+}
+
+void queue(std::shared_ptr<Reading> reading)
+{
+    reading->number = g_nextNumber++;
+    reading->list = hwndList;
+    g_waiting.push_back(std::move(reading));
+    startNext();
 }
 
 }  // namespace
@@ -340,17 +373,15 @@ void listReadEnded(ULONG number)
     if (!g_running || g_running->number != number)
         return;  // a reading dropped since
     joinWorker();
-    const std::shared_ptr<Reading> reading = std::move(g_running);
+    std::shared_ptr<Reading> reading = std::move(g_running);
     hideReading(reading->list);
     // A cancel that came after the worker's last look still counts: nothing
     // is added that the user asked to stop.
-    const bool cancelled = reading->cancelled || reading->cancel.load();
-    if (!cancelled)
-        addFound(*reading);
+    if (reading->result.stopped || reading->cancel.load())
+        return startNext();
+    addFound(*reading);
     // The next reading starts before the message, which waits for the user.
-    startNext();
-    if (!cancelled)
-        tell(*reading);
+    startNext({std::move(reading)});
 }
 
 void listReadingTick()

@@ -9,12 +9,12 @@ namespace {
 constexpr std::size_t CUT_LINE_LENGTH = PLAYLIST_LINE_LIMIT - 1;
 
 // Reads and drops the rest of a line whose first piece filled the limit;
-// ends early once cancel is set.
-void skipRestOfLine(crt::TextStream& stream, const std::atomic<bool>* cancel = nullptr)
+// ends early once a stop is asked.
+void skipRestOfLine(crt::TextStream& stream, const std::function<bool()>& stopAsked = {})
 {
     std::string piece;
     while (!stream.eof()) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
+        if (stopAsked && stopAsked())
             return;
         piece.clear();
         if (!stream.readLine(piece, PLAYLIST_LINE_LIMIT) || piece.size() < CUT_LINE_LENGTH)
@@ -49,7 +49,7 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadC
             break;
         if (line.size() >= CUT_LINE_LENGTH) {
             ++contents.skippedLines;
-            skipRestOfLine(stream, control.cancel);
+            skipRestOfLine(stream, control.stopAsked);
             continue;
         }
         if (!line.empty() && taker.accepts({line, {}, -1})) {
@@ -57,7 +57,7 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadC
             taker.count();
         }
     }
-    taker.stop();  // notes a cancel that ended a long line's skipping
+    taker.stop();  // notes a stop that ended a long line's skipping
     contents.cancelled = taken.cancelled;
     if (taker.full() && !taken.cancelled) {
         // A few lines more, to tell a rest from the file's last line ends.

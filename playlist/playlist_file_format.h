@@ -26,7 +26,7 @@ std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path);
 
 // The same read from a stream already open at the file's start. Reading
 // stops once `room` lines were kept (see ListReadControl, whose takesSlot
-// gets each line as an entry's path), or soon after cancel is set.
+// gets each line as an entry's path), or soon after a stop is asked.
 PlaylistFileContents readPlaylistStream(crt::TextStream& stream);
 PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadControl& control);
 

@@ -95,6 +95,24 @@ bool hasXspfRoot(std::string_view bytes)
            (xml.namespaceUri() == XSPF_NAMESPACE || xml.namespaceUri().isEmpty());
 }
 
+namespace {
+
+// Skips the element the reader stands at, asking now and then whether to
+// stop; false when it stopped.
+bool skipElement(QXmlStreamReader& xml, EntryTaker& taker)
+{
+    int depth = 1;
+    for (unsigned tokens = 1; depth > 0 && !xml.atEnd(); ++tokens) {
+        if (tokens % 1024 == 0 && taker.stop())
+            return false;
+        xml.readNext();
+        depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
 ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control)
 {
     ListedEntries listed;
@@ -102,12 +120,12 @@ ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const List
     if (xml.readNextStartElement() && xml.name() == u"playlist") {
         while (!taker.stop() && xml.readNextStartElement()) {
             if (xml.name() != u"trackList") {
-                xml.skipCurrentElement();
+                skipElement(xml, taker);
                 continue;
             }
             while (!taker.stop() && xml.readNextStartElement()) {
                 if (xml.name() != u"track") {
-                    xml.skipCurrentElement();
+                    skipElement(xml, taker);
                     continue;
                 }
                 bool hasPath = false;
@@ -136,8 +154,13 @@ ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const List
         return listed;
     }
     // Read to the end, so that a fault behind the last track is found too.
-    while (!listed.cancelled && !xml.atEnd() && !xml.hasError())
+    for (unsigned tokens = 1; !xml.atEnd() && !xml.hasError(); ++tokens) {
+        if (tokens % 1024 == 0 && taker.stop())
+            return listed;
         xml.readNext();
+    }
+    if (listed.cancelled)
+        return listed;
     if (xml.hasError()) {
         listed.entries.clear();
         listed.refusedUrls = 0;

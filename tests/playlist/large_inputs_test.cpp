@@ -84,6 +84,18 @@ void makeEndlessList(const std::string& path)
 }
 
 // How many of the process's threads bear the name.
+// Three entries and a comment line as long as the hole behind it (256 MB of
+// NULs, read past): a list whose reading is never over at once.
+void makeListWithALongComment(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string start = "#EXTM3U\n/m/1.mp3\n/m/2.mp3\n/m/3.mp3\n#";
+    ASSERT_EQ(::write(fd, start.data(), start.size()), ssize_t(start.size()));
+    ASSERT_EQ(::pwrite(fd, "\n", 1, off_t(256) << 20), 1);
+    ::close(fd);
+}
+
 int threadsNamed(const std::string& name)
 {
     int count = 0;
@@ -269,10 +281,11 @@ TEST_F(LargeInputsTest, ALoadThatLastsIsShownAndEscEndsItWithTheOldListKept)
 
 // Files added while a list loads go after it, as one addition each, in the
 // order they were asked for; a Clear list during a reading leaves the list
-// empty, and nothing read arrives after it.
+// empty, and nothing read arrives after it. (A short list is read and added
+// at once, before the command returns.)
 TEST_F(LargeInputsTest, FilesAddedDuringALoadGoAfterItAndClearListDropsTheReadings)
 {
-    writeFile("three.m3u", "/m/1.mp3\n/m/2.mp3\n/m/3.mp3\n");
+    makeListWithALongComment(dir.file("three.m3u"));
     const std::string dropped = dir.file("dropped.mp3");
     writeFile("dropped.mp3", "data");
     MessageBoxWatcher boxes;

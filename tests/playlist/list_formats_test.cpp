@@ -372,9 +372,8 @@ TEST(ListRoomTest, LinesReadInChunksKeepTheirEndsAndSkipOverlongOnes)
         got.emplace_back(line);
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "", "d"}));
 
-    std::atomic<bool> cancel{true};
     ListReadControl control;
-    control.cancel = &cancel;
+    control.stopAsked = [] { return true; };
     ChunkedLines lines = ChunkedLines::ofText(text);
     const ListedEntries cancelled = readM3u(lines, place, false, control);
     EXPECT_TRUE(cancelled.cancelled);
