@@ -274,6 +274,12 @@ bool EntryTaker::accepts(const ListedEntry& entry) const
     return !control_.takesSlot || control_.takesSlot(entry);
 }
 
+bool EntryTaker::acceptsPath(const std::string& path) const
+{
+    // The entry is made only for a takesSlot to look at.
+    return !control_.takesSlot || control_.takesSlot({path, {}, -1});
+}
+
 void EntryTaker::count()
 {
     ++taken_;

@@ -52,6 +52,8 @@ public:
     void offer(ListedEntry&& entry);
     // Whether the entry would take a slot (and notes its refusal when not).
     bool accepts(const ListedEntry& entry) const;
+    // The same for an entry known by its path only.
+    bool acceptsPath(const std::string& path) const;
     // Counts an entry kept elsewhere (a reader that orders them later).
     void count();
     bool full() const { return taken_ >= control_.room; }

@@ -60,10 +60,21 @@ struct Reading {
         std::string listError;  // a list that could not be read as a whole
     } result;
 
-    bool stopAsked() const
+    // Asked by the reading, on the thread that reads.
+    bool stopAsked()
     {
-        return cancel.load(std::memory_order_relaxed) || (giveUpAt && Clock::now() >= *giveUpAt);
+        if (cancel.load(std::memory_order_relaxed))
+            return true;
+        if (giveUpAt)
+            return Clock::now() >= *giveUpAt;
+        // On the worker, an end the platform asks (the program exiting, which
+        // ends and joins every thread) counts too. A sleep of no time tells,
+        // but takes the platform's lock: asked now and then only.
+        if (++asks % 1024 == 0 && DosSleep(0) == ERROR_INTERRUPT)
+            cancel = true;
+        return cancel.load(std::memory_order_relaxed);
     }
+    unsigned asks = 0;  // the reading thread's
 };
 
 // Main thread only.

@@ -52,7 +52,7 @@ PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadC
             skipRestOfLine(stream, control.stopAsked);
             continue;
         }
-        if (!line.empty() && taker.accepts({line, {}, -1})) {
+        if (!line.empty() && taker.acceptsPath(line)) {
             contents.paths.push_back(line);
             taker.count();
         }

@@ -96,7 +96,7 @@ ListedEntries readPls(ChunkedLines& lines, const ListPlace& place, const ListRea
                 ++listed.skippedLines;  // longer than any location a playlist keeps
             else if (!trimBlanks(value).empty())
                 path = entryPathOf(value, place, listed.refusedUrls);
-            const bool keeps = path && taker.accepts({*path, {}, -1});
+            const bool keeps = path && taker.acceptsPath(*path);
             if (keeps && entry.path) {
                 entry.path = std::move(*path);  // a later FileN for a number kept counts
             } else if (keeps) {
