@@ -48,8 +48,10 @@ struct Reading {
     std::atomic<int> taken{0};        // entries found before the folder being walked
     std::atomic<int> takenInWalk{0};  // and in it
 
-    // Main thread only: a reading tried at once gives up at this time.
+    // A reading tried at once on the main thread gives up at this time;
+    // set and cleared there before any worker starts.
     std::optional<Clock::time_point> giveUpAt;
+    bool onWorker = false;  // set by the worker as it starts
 
     // The worker's, then the main thread's once the worker has ended.
     struct Result {
@@ -70,7 +72,7 @@ struct Reading {
         // On the worker, an end the platform asks (the program exiting, which
         // ends and joins every thread) counts too. A sleep of no time tells,
         // but takes the platform's lock: asked now and then only.
-        if (++asks % 1024 == 0 && DosSleep(0) == ERROR_INTERRUPT)
+        if (onWorker && ++asks % 1024 == 0 && DosSleep(0) == ERROR_INTERRUPT)
             cancel = true;
         return cancel.load(std::memory_order_relaxed);
     }
@@ -221,6 +223,7 @@ void readingWorker(ULONG)
     // Named, so that a look at the process's threads tells it from others.
     ::pthread_setname_np(::pthread_self(), "list reader");
     const std::shared_ptr<Reading> reading = g_forWorker;
+    reading->onWorker = true;
     read(*reading);
     WinPostMsg(reading->list, WM_LISTREAD, MPFROMLONG(reading->number), 0);
 }
@@ -322,6 +325,10 @@ void startNext(std::vector<std::shared_ptr<Reading>> toTell = {})
 
 void queue(std::shared_ptr<Reading> reading)
 {
+    // Readings for a list window that has gone (its dialog ended without
+    // closing) would never hear of their end: they go with it.
+    if (g_running && !WinIsWindow(NULLHANDLE, g_running->list))
+        dropListReadings();
     reading->number = g_nextNumber++;
     reading->list = hwndList;
     g_waiting.push_back(std::move(reading));
