@@ -497,6 +497,10 @@ BOOL pmQueryGroupContents(HWND group, RECTL* rect);
 // one DRM_OS2FILE item per path (directory with its "/" and file name),
 // answered before the call returns.
 BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths);
+// Shows the busy pointer over every window of the program (TRUE) or the
+// usual one again (FALSE), as work that lasts goes on in the background:
+// the windows still take input meanwhile. Calls do not nest.
+BOOL pmShowBusyPointer(BOOL busy);
 // Runs fn once on the window's thread, after the window has first been
 // painted, so work that can wait does not delay the first paint.
 void pmAfterFirstPaint(HWND hwnd, void (*fn)());

@@ -5,6 +5,8 @@
 #include "playlist/split_path.h"
 #include "playlist/playlist_window.h"
 
+#include <algorithm>
+
 std::vector<FileToAdd> withFoldersOpened(const std::vector<FileToAdd>& files, EntryRefusals& refusals)
 {
     std::vector<FileToAdd> opened;
@@ -14,10 +16,16 @@ std::vector<FileToAdd> withFoldersOpened(const std::vector<FileToAdd>& files, En
             opened.push_back(file);
             continue;
         }
-        const std::vector<std::string> inside = audioFilesInFolder(path);
-        if (inside.empty())
+        // No more of a folder is looked at than the list has room for.
+        const int free = PLAYLIST_CAPACITY - playlist.entryCount - int(opened.size());
+        FolderWalkControl control;
+        control.room = std::size_t(std::max(free, 0));
+        const AudioFiles inside = audioFilesInFolder(path, control);
+        if (inside.paths.empty() && !inside.restNotRead)
             refusals.noteEmptyFolder(path);
-        for (const std::string& audio : inside) {
+        if (inside.restNotRead)
+            refusals.noteRestNotRead(path);
+        for (const std::string& audio : inside.paths) {
             auto [directory, fileName] = splitPath(audio);
             opened.push_back({std::move(directory), std::move(fileName)});
         }

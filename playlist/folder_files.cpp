@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
@@ -48,30 +49,56 @@ bool isAudioFile(const QMimeDatabase& types, const std::string& path, const std:
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void collect(const QMimeDatabase& types, const std::string& folder, std::set<FolderId>& walked,
-             std::vector<std::string>& files)
+struct Walk {
+    const QMimeDatabase& types;
+    const FolderWalkControl& control;
+    std::set<FolderId> walked;
+    AudioFiles found;
+
+    bool full() const { return found.paths.size() >= control.room; }
+    bool stop()
+    {
+        if (control.stopAsked && control.stopAsked())
+            found.cancelled = true;
+        return found.cancelled || full();
+    }
+};
+
+void collect(Walk& walk, const std::string& folder)
 {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !walked.insert({info.st_dev, info.st_ino}).second)
+    if (::stat(folder.c_str(), &info) != 0 || !walk.walked.insert({info.st_dev, info.st_ino}).second)
         return;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+        if ((names.size() & 0xFFF) == 0 && walk.stop())
+            break;  // cancelled while listing a large folder
     }
     ::closedir(dir);
+    if (walk.found.cancelled)
+        return;
     std::sort(names.begin(), names.end());
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : names) {
+        if (walk.stop()) {
+            walk.found.restNotRead = !walk.found.cancelled;
+            return;
+        }
         const std::string path = prefix + name;
-        if (isFolder(path))
-            collect(types, path, walked, files);
-        else if (isAudioFile(types, path, name))
-            files.push_back(path);
+        if (isFolder(path)) {
+            collect(walk, path);
+        } else if (isAudioFile(walk.types, path, name) &&
+                   (!walk.control.takesSlot || walk.control.takesSlot(path))) {
+            walk.found.paths.push_back(path);
+            if (walk.control.progress)
+                walk.control.progress->store(int(walk.found.paths.size()), std::memory_order_relaxed);
+        }
     }
 }
 
@@ -83,12 +110,16 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<std::string> audioFilesInFolder(const std::string& folder)
+AudioFiles audioFilesInFolder(const std::string& folder, const FolderWalkControl& control)
 {
     const QMimeDatabase types;
-    std::set<FolderId> walked;
-    std::vector<std::string> files;
+    Walk walk{types, control, {}, {}};
     if (!folder.empty())
-        collect(types, folder, walked, files);
-    return files;
+        collect(walk, folder);
+    return std::move(walk.found);
+}
+
+std::vector<std::string> audioFilesInFolder(const std::string& folder)
+{
+    return audioFilesInFolder(folder, FolderWalkControl{}).paths;
 }

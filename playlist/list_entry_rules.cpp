@@ -3,9 +3,12 @@
 #include "platform/file_url.h"
 #include "playlist/playlist.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -259,4 +262,172 @@ std::string writtenPath(const std::string& path, const std::string& folder)
 std::string writtenLocation(const std::string& path, const std::string& folder)
 {
     return isValidUtf8(path) ? writtenPath(path, folder) : fileurl::encode(path);
+}
+
+EntryTaker::EntryTaker(const ListReadControl& control, ListedEntries& listed)
+    : control_(control), listed_(listed)
+{
+}
+
+bool EntryTaker::accepts(const ListedEntry& entry) const
+{
+    return !control_.takesSlot || control_.takesSlot(entry);
+}
+
+bool EntryTaker::acceptsPath(const std::string& path) const
+{
+    // The entry is made only for a takesSlot to look at.
+    return !control_.takesSlot || control_.takesSlot({path, {}, -1});
+}
+
+void EntryTaker::count()
+{
+    ++taken_;
+    if (control_.progress)
+        control_.progress->store(taken_, std::memory_order_relaxed);
+}
+
+void EntryTaker::offer(ListedEntry&& entry)
+{
+    if (full() || !accepts(entry))
+        return;
+    listed_.entries.push_back(std::move(entry));
+    count();
+}
+
+bool EntryTaker::stop()
+{
+    if (control_.stopAsked && control_.stopAsked())
+        listed_.cancelled = true;
+    return listed_.cancelled || full();
+}
+
+namespace {
+
+// The first LF or CR in [begin, end), or end.
+const char* firstLineEnd(const char* begin, const char* end)
+{
+    const void* lf = std::memchr(begin, '\n', size_t(end - begin));
+    const char* stop = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(begin, '\r', size_t(stop - begin));
+    return cr ? static_cast<const char*>(cr) : stop;
+}
+
+}  // namespace
+
+ChunkedLines::ChunkedLines(Source source)
+    : source_(std::move(source)), buffer_(new char[LIST_CHUNK_SIZE])
+{
+}
+
+ChunkedLines ChunkedLines::ofFile(int fd, std::function<bool()> stopAsked)
+{
+    return ChunkedLines([fd, stopAsked = std::move(stopAsked)](char* into, std::size_t size) -> long {
+        if (stopAsked && stopAsked())
+            return 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, into, size);
+            if (n >= 0 || errno != EINTR)
+                return long(n);
+        }
+    });
+}
+
+ChunkedLines ChunkedLines::ofText(std::string_view text)
+{
+    return ChunkedLines([text](char* into, std::size_t size) mutable -> long {
+        const std::size_t n = std::min(size, text.size());
+        std::memcpy(into, text.data(), n);
+        text.remove_prefix(n);
+        return long(n);
+    });
+}
+
+bool ChunkedLines::fill()
+{
+    if (sourceEnded_)
+        return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    const long n = source_(buffer_.get() + end_, LIST_CHUNK_SIZE - end_);
+    if (n <= 0) {
+        sourceEnded_ = true;
+        failed_ = n < 0;
+        return false;
+    }
+    end_ += std::size_t(n);
+    return true;
+}
+
+bool ChunkedLines::next(std::string_view& line, bool& cut)
+{
+    for (;;) {
+        const char* data = buffer_.get();
+        if (skipLf_) {
+            if (begin_ == end_ && !fill())
+                return false;
+            if (begin_ < end_) {
+                if (data[begin_] == '\n')
+                    ++begin_;
+                skipLf_ = false;
+            }
+            continue;
+        }
+        if (skipping_) {
+            const char* lineEnd = firstLineEnd(data + begin_, data + end_);
+            if (lineEnd == data + end_) {
+                begin_ = end_;
+                if (!fill())
+                    return false;
+                continue;
+            }
+            skipping_ = false;
+            begin_ = std::size_t(lineEnd - data) + 1;
+            skipLf_ = *lineEnd == '\r';
+            continue;
+        }
+        // Looked for no further than a line may reach.
+        const std::size_t window = std::min(end_ - begin_, LIST_LINE_LIMIT + 1);
+        const char* lineEnd = firstLineEnd(data + begin_, data + begin_ + window);
+        if (lineEnd < data + begin_ + window) {
+            line = std::string_view(data + begin_, std::size_t(lineEnd - (data + begin_)));
+            cut = false;
+            begin_ = std::size_t(lineEnd - data) + 1;
+            skipLf_ = *lineEnd == '\r';
+            return true;
+        }
+        if (window > LIST_LINE_LIMIT) {
+            line = std::string_view(data + begin_, LIST_LINE_LIMIT);
+            cut = true;
+            begin_ += LIST_LINE_LIMIT;
+            skipping_ = true;
+            return true;
+        }
+        if (!fill()) {
+            if (begin_ == end_)
+                return false;
+            // The last line, without a line end.
+            line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+            cut = false;
+            begin_ = end_;
+            return true;
+        }
+    }
+}
+
+bool ChunkedLines::moreFollows()
+{
+    constexpr int LOOK_AHEAD_LINES = 4;
+    std::string_view line;
+    bool cut = false;
+    for (int i = 0; i < LOOK_AHEAD_LINES; ++i) {
+        if (!next(line, cut))
+            return false;
+        if (!trimBlanks(line).empty())
+            return true;
+    }
+    return true;
 }

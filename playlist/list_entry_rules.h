@@ -3,7 +3,10 @@
 // full path into a written location. No window system here.
 #pragma once
 
+#include <atomic>
+#include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +24,47 @@ struct ListedEntry {
 struct ListedEntries {
     std::vector<ListedEntry> entries;  // in playing order
     int refusedUrls = 0;               // locations with a scheme other than a local file:
-    int skippedLines = 0;              // own format: lines too long to be read whole
+    int skippedLines = 0;              // lines too long to be read whole
     std::string error;                 // why the file could not be read; empty when it could
+    bool restNotRead = false;          // reading stopped at the room it was given, before the end
+    bool cancelled = false;            // reading stopped when asked to
+};
+
+// What a reading may take and how it is stopped: it ends once `room`
+// entries took a slot, so a list's size never sets the work or the memory
+// of reading it. takesSlot, when given, says whether the playlist can keep
+// an entry (and notes why not); an entry refused so takes no slot and is
+// not kept. Reading also ends soon after stopAsked() holds (it is asked
+// once a line or an entry, from the reading thread); progress counts
+// the entries kept so far, for a view on another thread.
+struct ListReadControl {
+    int room = INT_MAX;
+    std::function<bool(const ListedEntry&)> takesSlot;
+    std::function<bool()> stopAsked;
+    std::atomic<int>* progress = nullptr;
+};
+
+// Keeps the entries a reader offers as the control says.
+class EntryTaker {
+public:
+    EntryTaker(const ListReadControl& control, ListedEntries& listed);
+    // Keeps the entry when it takes a slot.
+    void offer(ListedEntry&& entry);
+    // Whether the entry would take a slot (and notes its refusal when not).
+    bool accepts(const ListedEntry& entry) const;
+    // The same for an entry known by its path only.
+    bool acceptsPath(const std::string& path) const;
+    // Counts an entry kept elsewhere (a reader that orders them later).
+    void count();
+    bool full() const { return taken_ >= control_.room; }
+    // Whether reading must end now: the room is used up or a stop was asked
+    // (noted in the entries then).
+    bool stop();
+
+private:
+    const ListReadControl& control_;
+    ListedEntries& listed_;
+    int taken_ = 0;
 };
 
 // Where a list's relative locations lead, and how a reader asks whether a
@@ -60,6 +102,47 @@ public:
 private:
     std::string_view rest_;
     const char* nextCr_;  // the first CR at or after rest_'s start, else its end
+};
+
+// The lines of a file or text read in chunks, holding at most one chunk:
+// lines end at LF, CR or CR LF as LineCutter's do. A line longer than
+// LIST_LINE_LIMIT, longer than any location a playlist can keep, comes
+// cut to its first LIST_LINE_LIMIT bytes with `cut` set, and the rest of
+// it is read past, never held whole.
+inline constexpr std::size_t LIST_CHUNK_SIZE = 64 * 1024;
+inline constexpr std::size_t LIST_LINE_LIMIT = 32 * 1024;
+
+class ChunkedLines {
+public:
+    // Fills the buffer given with up to `size` bytes; 0 at the end, < 0
+    // on a read error.
+    using Source = std::function<long(char* into, std::size_t size)>;
+    explicit ChunkedLines(Source source);
+    // A file's lines, from where its descriptor stands; once stopAsked()
+    // holds, the file reads as ended (a single endless line is read past in
+    // chunks, and ends there too).
+    static ChunkedLines ofFile(int fd, std::function<bool()> stopAsked = {});
+    // A text's lines (the text must outlive the reader).
+    static ChunkedLines ofText(std::string_view text);
+
+    // The next line, valid until the next call; false after the last.
+    bool next(std::string_view& line, bool& cut);
+    // Whether a line that holds more than blanks follows; looks at a few
+    // lines at most, a long run of blank lines counting as more.
+    bool moreFollows();
+    bool failed() const { return failed_; }
+
+private:
+    bool fill();  // moves the unread bytes to the front and reads more
+
+    Source source_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool sourceEnded_ = false;
+    bool failed_ = false;
+    bool skipLf_ = false;    // a CR ended the last line at the buffer's end: a LF next belongs to it
+    bool skipping_ = false;  // inside the rest of a cut line
 };
 
 // Whether the text starts with a URI scheme followed by "://" or is a

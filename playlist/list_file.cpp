@@ -7,6 +7,9 @@
 #include "playlist/readable_file.h"
 #include "playlist/xspf_format.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -28,25 +31,22 @@ struct Descriptor {
     }
 };
 
-// Appends up to `limit` more bytes of the file, straight into the text and
-// into the room reserved for it; false on a read error. `atEnd` is set when
-// the file's end was met.
-bool readMore(int fd, std::string& bytes, size_t limit, bool& atEnd)
+// Reads up to `limit` bytes of the file's start.
+bool readStart(int fd, std::string& bytes, size_t limit)
 {
-    constexpr size_t STEP = 64 * 1024;  // for a file that grew since its size was taken
-    while (limit > 0 && !atEnd) {
-        const size_t had = bytes.size();
-        const size_t wanted = std::min(limit, bytes.capacity() > had ? bytes.capacity() - had : STEP);
-        bytes.resize(had + wanted);
-        const ssize_t n = ::read(fd, bytes.data() + had, wanted);
-        bytes.resize(had + size_t(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno != EINTR)
+    bytes.resize(limit);
+    size_t have = 0;
+    while (have < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + have, limit - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return false;
         if (n == 0)
-            atEnd = true;
-        if (n > 0)
-            limit -= size_t(n);
+            break;
+        have += size_t(n);
     }
+    bytes.resize(have);
     return true;
 }
 
@@ -66,39 +66,59 @@ ListedEntries listFromBytes(ListFormat format, std::string_view bytes, const Lis
 
 std::optional<ListedEntries> readListFile(const std::string& path)
 {
+    return readListFile(path, {});
+}
+
+std::optional<ListedEntries> readListFile(const std::string& path, const ListReadControl& control)
+{
     // Opened without blocking (a FIFO with no writer would hang Load list
     // for good), and only a regular file: a FIFO, a device or a folder is a
     // list that cannot be opened.
-    size_t size = 0;
-    Descriptor file{openReadableFile(path, &size)};
+    Descriptor file{openReadableFile(path)};
     if (file.fd < 0)
         return std::nullopt;
-    std::string bytes;
-    bytes.reserve(size + 1);  // one byte more, to meet the end in the same read
-    bool atEnd = false;
-    if (!readMore(file.fd, bytes, FORMAT_PROBE_SIZE, atEnd))
+    std::string start;
+    if (!readStart(file.fd, start, FORMAT_PROBE_SIZE))
         return std::nullopt;
-    const ListFormat format = formatForReading(path, bytes);
+    const ListFormat format = formatForReading(path, start);
+    // Every format is read again from the start, a chunk at a time.
+    if (::lseek(file.fd, 0, SEEK_SET) != 0)
+        return std::nullopt;
     if (format == ListFormat::Own) {
         // Read as it always was, through the text stream's line rules, from
         // the file that was opened and looked at.
-        if (::lseek(file.fd, 0, SEEK_SET) != 0)
-            return std::nullopt;
         auto stream = crt::TextStream::adopt(file.fd, crt::OpenMode::Read);
         if (!stream)
             return std::nullopt;
         file.fd = -1;  // the stream's now
-        PlaylistFileContents contents = readPlaylistStream(*stream);
+        PlaylistFileContents contents = readPlaylistStream(*stream, control);
         ListedEntries listed;
         listed.entries.reserve(contents.paths.size());
         for (std::string& line : contents.paths)
             listed.entries.push_back({std::move(line), {}, -1});
         listed.skippedLines = contents.skippedLines;
+        listed.restNotRead = contents.restNotRead;
+        listed.cancelled = contents.cancelled;
         return listed;
     }
-    if (!readMore(file.fd, bytes, SIZE_MAX, atEnd))
+    if (format == ListFormat::Xspf) {
+        QFile device;
+        if (!device.open(file.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return std::nullopt;
+        file.fd = -1;  // the device's now
+        QXmlStreamReader xml(&device);
+        return readXspf(xml, placeOnDisk(path), control);
+    }
+    ChunkedLines lines = ChunkedLines::ofFile(file.fd, control.stopAsked);
+    ListedEntries listed = format == ListFormat::M3u
+                               ? readM3u(lines, placeOnDisk(path), lowerExtension(path) == "m3u", control)
+                               : readPls(lines, placeOnDisk(path), control);
+    if (lines.failed())
         return std::nullopt;
-    return listFromBytes(format, bytes, placeOnDisk(path), lowerExtension(path) == "m3u");
+    // A stop may have ended the file early: what was read is not the list.
+    if (control.stopAsked && control.stopAsked())
+        listed.cancelled = true;
+    return listed;
 }
 
 std::string listFileBytes(ListFormat format, const std::vector<ListedEntry>& entries,

@@ -13,6 +13,9 @@
 // nothing when the file cannot be opened. Relative locations are taken from
 // the file's own folder.
 std::optional<ListedEntries> readListFile(const std::string& path);
+// The same, read a chunk at a time as the control says: the work and the
+// memory follow the room, never the file's size.
+std::optional<ListedEntries> readListFile(const std::string& path, const ListReadControl& control);
 
 // Writes the entries in the format the name asks for (formatForSaving),
 // replacing the file only when every byte was written. The own format keeps

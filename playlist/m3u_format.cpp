@@ -26,32 +26,50 @@ bool startsWith(std::string_view text, std::string_view prefix)
 
 }  // namespace
 
-ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin1Fallback)
+ListedEntries readM3u(ChunkedLines& lines, const ListPlace& place, bool latin1Fallback,
+                      const ListReadControl& control)
 {
-    std::string_view text = withoutByteOrderMark(bytes);
-    std::string converted;
-    if (latin1Fallback && !isValidUtf8(text)) {
-        converted = latin1ToUtf8(text);
-        text = converted;
-    }
     ListedEntries listed;
+    EntryTaker taker(control, listed);
     int seconds = -1;
     std::string title;
-    LineCutter lines(text);
-    for (std::string_view line; lines.next(line);) {
+    bool first = true;
+    std::string converted;
+    std::string_view line;
+    for (bool cut = false; !taker.stop() && lines.next(line, cut);) {
+        if (first) {
+            line = withoutByteOrderMark(line);
+            first = false;
+        }
+        // Each line on its own: one that is not UTF-8 is Latin-1 in an .m3u.
+        if (latin1Fallback && !isValidUtf8(line)) {
+            converted = latin1ToUtf8(line);
+            line = converted;
+        }
         if (trimBlanks(line).empty())
             continue;
         if (line.front() == '#') {
             if (startsWith(line, EXTINF))
-                readExtinf(line, seconds, title);
+                readExtinf(line, seconds, title);  // a cut line's title is cut anyway
             continue;  // #EXTM3U and any other comment or directive
         }
-        if (auto path = entryPathOf(line, place, listed.refusedUrls))
-            listed.entries.push_back({std::move(*path), std::move(title), seconds});
+        if (cut) {
+            ++listed.skippedLines;  // longer than any location a playlist keeps
+        } else if (auto path = entryPathOf(line, place, listed.refusedUrls)) {
+            taker.offer({std::move(*path), std::move(title), seconds});
+        }
         seconds = -1;
         title = std::string();
     }
+    if (taker.full() && !listed.cancelled)
+        listed.restNotRead = lines.moreFollows();
     return listed;
+}
+
+ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin1Fallback)
+{
+    ChunkedLines lines = ChunkedLines::ofText(bytes);
+    return readM3u(lines, place, latin1Fallback, {});
 }
 
 std::string writeM3u(const std::vector<ListedEntry>& entries, const std::string& folder)

@@ -4,8 +4,11 @@
 
 #include "playlist/list_entry_rules.h"
 
-// The entries of an M3U list. With latin1Fallback (an .m3u file), a text
-// that is not valid UTF-8 is read as Latin-1; otherwise it is UTF-8.
+// The entries of an M3U list, read as the control says. With
+// latin1Fallback (an .m3u file), a line that is not valid UTF-8 is read as
+// Latin-1; otherwise it is UTF-8.
+ListedEntries readM3u(ChunkedLines& lines, const ListPlace& place, bool latin1Fallback,
+                      const ListReadControl& control);
 ListedEntries readM3u(std::string_view bytes, const ListPlace& place, bool latin1Fallback);
 
 // An extended M3U list in UTF-8 without a byte-order mark, LF line ends:

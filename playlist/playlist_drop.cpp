@@ -1,10 +1,7 @@
 #include "playlist/playlist_drop.h"
 
-#include "playlist/file_entry.h"
-#include "playlist/folder_drop.h"
-#include "playlist/folder_files.h"
-#include "playlist/playlist_store.h"
-#include "playlist/readable_file.h"
+#include "playlist/list_reading.h"
+#include "playlist/split_path.h"
 
 #include <vector>
 
@@ -49,22 +46,16 @@ void dropFiles(HWND owner, DRAGINFO* info)
         files.push_back({std::move(directory), std::move(fileName), !whole});
     }
     DrgFreeDraginfo(info);
-    EntryRefusals refusals;
-    addFileEntries(withFoldersOpened(files, refusals), refusals);
-    refusals.show(owner);
+    queueFilesToAdd(owner, std::move(files), UnreadableFiles::Added);
 }
 
-void addFilesAsDropped(HWND owner, HWND list, const std::vector<std::string>& paths)
+void addFilesAsDropped(HWND owner, const std::vector<std::string>& paths,
+                       std::function<void(int firstAdded)> added)
 {
-    EntryRefusals unreadable;
-    std::vector<std::string> files;
+    std::vector<FileToAdd> files;
     for (const std::string& path : paths) {
-        if (isReadableFile(path) || isFolder(path))
-            files.push_back(path);
-        else
-            unreadable.noteUnreadable(path);
+        auto [directory, fileName] = splitPath(path);
+        files.push_back({std::move(directory), std::move(fileName)});
     }
-    unreadable.show(owner);
-    if (!files.empty())
-        pmSendFileDrop(list, files);
+    queueFilesToAdd(owner, std::move(files), UnreadableFiles::Told, std::move(added));
 }

@@ -1,10 +1,9 @@
 #include "playlist/playlist_file.h"
 
 #include "playlist/chosen_files.h"
-#include "playlist/file_entry.h"
 #include "playlist/list_file.h"
+#include "playlist/list_reading.h"
 #include "playlist/playlist_store.h"
-#include "playlist/split_path.h"
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 
@@ -57,25 +56,6 @@ void loadPlaylist(HWND owner)
     const auto path = choosePlaylistFile(owner, FDS_OPEN_DIALOG, LOAD_PLAYLIST_TITLE);
     if (!path)
         return;
-    const auto listed = readListFile(*path);
-    if (!listed)
-        return;  // cannot be opened: the playlist stays as it was
-    if (!listed->error.empty()) {
-        // A list that cannot be read as a whole costs the old one nothing.
-        showFileError(owner, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",
-                                    "The playlist could not be read from\n%1\n(%2).\nThe playlist was left as it was.")),
-                                    {*path, listed->error}));
-        return;
-    }
-    emptyList();  // the button groups stay as they are
-    std::vector<FileToAdd> files;
-    for (const ListedEntry& entry : listed->entries) {
-        auto [directory, fileName] = splitPath(entry.path);
-        files.push_back({std::move(directory), std::move(fileName), false, entry.title});
-    }
-    EntryRefusals refusals;
-    addFileEntries(files, refusals);
-    refusals.noteSkippedLines(listed->skippedLines);
-    refusals.noteRefusedUrls(listed->refusedUrls);
-    refusals.show(owner);
+    // Read in the background; the list is replaced once the reading is over.
+    queueListLoad(owner, *path);
 }

@@ -8,11 +8,14 @@ namespace {
 // feed: the line goes on, or the file ended right there.
 constexpr std::size_t CUT_LINE_LENGTH = PLAYLIST_LINE_LIMIT - 1;
 
-// Reads and drops the rest of a line whose first piece filled the limit.
-void skipRestOfLine(crt::TextStream& stream)
+// Reads and drops the rest of a line whose first piece filled the limit;
+// ends early once a stop is asked.
+void skipRestOfLine(crt::TextStream& stream, const std::function<bool()>& stopAsked = {})
 {
     std::string piece;
     while (!stream.eof()) {
+        if (stopAsked && stopAsked())
+            return;
         piece.clear();
         if (!stream.readLine(piece, PLAYLIST_LINE_LIMIT) || piece.size() < CUT_LINE_LENGTH)
             return;
@@ -31,19 +34,40 @@ std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path)
 
 PlaylistFileContents readPlaylistStream(crt::TextStream& stream)
 {
+    return readPlaylistStream(stream, {});
+}
+
+PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadControl& control)
+{
     PlaylistFileContents contents;
+    ListedEntries taken;  // what the taker counts; the lines go to contents
+    EntryTaker taker(control, taken);
     std::string line;
-    while (!stream.eof()) {
+    while (!stream.eof() && !taker.stop()) {
         line.clear();
         if (!stream.readLine(line, PLAYLIST_LINE_LIMIT))
             break;
         if (line.size() >= CUT_LINE_LENGTH) {
             ++contents.skippedLines;
-            skipRestOfLine(stream);
+            skipRestOfLine(stream, control.stopAsked);
             continue;
         }
-        if (!line.empty())
+        if (!line.empty() && taker.acceptsPath(line)) {
             contents.paths.push_back(line);
+            taker.count();
+        }
+    }
+    taker.stop();  // notes a stop that ended a long line's skipping
+    contents.cancelled = taken.cancelled;
+    if (taker.full() && !taken.cancelled) {
+        // A few lines more, to tell a rest from the file's last line ends.
+        constexpr int LOOK_AHEAD_LINES = 4;
+        for (int i = 0; i < LOOK_AHEAD_LINES && !contents.restNotRead; ++i) {
+            line.clear();
+            if (!stream.readLine(line, PLAYLIST_LINE_LIMIT))
+                break;
+            contents.restNotRead = !line.empty() || i == LOOK_AHEAD_LINES - 1;
+        }
     }
     return contents;
 }

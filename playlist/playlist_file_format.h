@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/crt/text_stream.h"
+#include "playlist/list_entry_rules.h"
 
 #include <optional>
 #include <string>
@@ -15,14 +16,19 @@ inline constexpr int PLAYLIST_LINE_LIMIT = 256;
 struct PlaylistFileContents {
     std::vector<std::string> paths;  // the non-empty lines, in file order
     int skippedLines = 0;            // lines too long to be read whole
+    bool restNotRead = false;        // reading stopped at the room, before the end
+    bool cancelled = false;
 };
 
 // Nothing when the file cannot be opened. A Ctrl-Z ends the file, CR bytes
 // are dropped and a last line without a line feed counts.
 std::optional<PlaylistFileContents> readPlaylistFile(const std::string& path);
 
-// The same read from a stream already open at the file's start.
+// The same read from a stream already open at the file's start. Reading
+// stops once `room` lines were kept (see ListReadControl, whose takesSlot
+// gets each line as an entry's path), or soon after a stop is asked.
 PlaylistFileContents readPlaylistStream(crt::TextStream& stream);
+PlaylistFileContents readPlaylistStream(crt::TextStream& stream, const ListReadControl& control);
 
 // Writes the paths, one a line, to a new file beside path and renames it
 // into place only when every line was written and flushed to disk, so a

@@ -110,9 +110,9 @@ void EntryRefusals::note(AddResult result, const std::string& fullPath)
 {
     switch (result) {
     case AddResult::Added: break;
-    case AddResult::PlaylistFull: full_.push_back(fullPath); break;
-    case AddResult::TextTooLong: tooLong_.push_back(fullPath); break;
-    case AddResult::UnkeepableText: unkeepable_.push_back(fullPath); break;
+    case AddResult::PlaylistFull: full_.add(fullPath); break;
+    case AddResult::TextTooLong: tooLong_.add(fullPath); break;
+    case AddResult::UnkeepableText: unkeepable_.add(fullPath); break;
     }
 }
 
@@ -124,10 +124,10 @@ std::string EntryRefusals::message() const
     auto line = [&text](const char* pattern, std::initializer_list<std::string> arguments) {
         text += fillIn(localText(pattern), arguments) + "\n";
     };
-    auto list = [&text](const std::vector<std::string>& names) {
-        constexpr size_t shown = 10;
-        for (size_t i = 0; i < names.size() && i < shown; ++i) {
-            std::string name = names[i];
+    auto list = [&text](const Names& names) {
+        constexpr size_t shown = Names::KEPT;
+        for (size_t i = 0; i < names.first.size() && i < shown; ++i) {
+            std::string name = names.first[i];
             // A name is shown on one line whatever it holds, and whole: a
             // NUL would end the message's text.
             for (char& c : name)
@@ -135,10 +135,17 @@ std::string EntryRefusals::message() const
                     c = ' ';
             text += "  " + name + "\n";
         }
-        if (names.size() > shown)
+        if (names.count > shown)
             text += "  " + fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "and %1 more")),
-                                  {std::to_string(names.size() - shown)}) + "\n";
+                                  {std::to_string(names.count - shown)}) + "\n";
     };
+    for (std::string name : restNotRead_.first) {
+        for (char& c : name)
+            if (c == '\n' || c == '\r' || c == '\0')
+                c = ' ';
+        line(QT_TRANSLATE_NOOP("Quaverly", "The playlist is full (%1 entries); the rest of %2 was not read"),
+             {std::to_string(PLAYLIST_CAPACITY), name});
+    }
     if (!full_.empty()) {
         line(QT_TRANSLATE_NOOP("Quaverly", "The playlist is full (%1 entries); these files were not added:"),
              {std::to_string(PLAYLIST_CAPACITY)});
@@ -192,8 +199,8 @@ void EntryRefusals::merge(const EntryRefusals& other)
 {
     for (auto [into, from] : {std::pair{&full_, &other.full_}, {&tooLong_, &other.tooLong_},
                               {&unkeepable_, &other.unkeepable_}, {&unreadable_, &other.unreadable_},
-                              {&emptyFolders_, &other.emptyFolders_}})
-        into->insert(into->end(), from->begin(), from->end());
+                              {&emptyFolders_, &other.emptyFolders_}, {&restNotRead_, &other.restNotRead_}})
+        into->merge(*from);
     skippedLines_ += other.skippedLines_;
     refusedUrls_ += other.refusedUrls_;
 }

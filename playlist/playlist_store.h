@@ -41,35 +41,60 @@ void clearList();
 void removeSelectedEntry();
 
 // Collects the files an add could not take, and tells the user about all of
-// them in one message.
+// them in one message. Each kind keeps the few names the message lists and
+// counts the others, so refusals never cost memory by their number.
 class EntryRefusals {
 public:
     void note(AddResult result, const std::string& fullPath);
     // Lines skipped because they were too long for a playlist line.
     void noteSkippedLines(int count) { skippedLines_ += count; }
     // A named file that is missing or cannot be read.
-    void noteUnreadable(const std::string& fullPath) { unreadable_.push_back(fullPath); }
+    void noteUnreadable(const std::string& fullPath) { unreadable_.add(fullPath); }
     // A folder that holds no audio file.
-    void noteEmptyFolder(const std::string& path) { emptyFolders_.push_back(path); }
+    void noteEmptyFolder(const std::string& path) { emptyFolders_.add(path); }
     // Entries of a playlist file that name no local file (http: and such).
     void noteRefusedUrls(int count) { refusedUrls_ += count; }
+    // A list or folder whose reading stopped when the playlist was full.
+    void noteRestNotRead(const std::string& name) { restNotRead_.add(name); }
     // Takes over what another collection noted.
     void merge(const EntryRefusals& other);
     bool empty() const
     {
         return full_.empty() && tooLong_.empty() && unkeepable_.empty() && unreadable_.empty() &&
-               emptyFolders_.empty() && skippedLines_ == 0 && refusedUrls_ == 0;
+               emptyFolders_.empty() && restNotRead_.empty() && skippedLines_ == 0 && refusedUrls_ == 0;
     }
     std::string message() const;
     // Shows the message box when anything was refused.
     void show(HWND owner) const;
 
+    // The first names of one kind, and how many there were.
+    struct Names {
+        static constexpr std::size_t KEPT = 10;
+        std::vector<std::string> first;
+        std::size_t count = 0;
+        void add(const std::string& name)
+        {
+            if (first.size() < KEPT)
+                first.push_back(name);
+            ++count;
+        }
+        void merge(const Names& other)
+        {
+            for (const std::string& name : other.first)
+                if (first.size() < KEPT)
+                    first.push_back(name);
+            count += other.count;
+        }
+        bool empty() const { return count == 0; }
+    };
+
 private:
-    std::vector<std::string> full_;
-    std::vector<std::string> tooLong_;
-    std::vector<std::string> unkeepable_;
-    std::vector<std::string> unreadable_;
-    std::vector<std::string> emptyFolders_;
+    Names full_;
+    Names tooLong_;
+    Names unkeepable_;
+    Names unreadable_;
+    Names emptyFolders_;
+    Names restNotRead_;
     int skippedLines_ = 0;
     int refusedUrls_ = 0;
 };

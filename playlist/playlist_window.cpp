@@ -4,6 +4,7 @@
 #include "player/playback.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_drop.h"
+#include "playlist/list_reading.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_store.h"
 #include "playlist/tag_names.h"
@@ -77,7 +78,11 @@ bool runCommand(HWND hwnd, USHORT id)
     case MI_ABOUT: showAbout(); return true;
     case MI_SAVELIST: savePlaylist(hwnd); return true;
     case MI_LOADLIST: loadPlaylist(hwnd); return true;
-    case MI_CLEARLIST: clearList(); return true;
+    case MI_CLEARLIST:
+        // Nothing still being read arrives in the emptied list.
+        dropListReadings();
+        clearList();
+        return true;
     case MI_REMOVE: removeSelectedEntry(); return true;
     default: return false;
     }
@@ -120,6 +125,15 @@ MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_CONTEXTMENU:
         return showContextMenu(hwnd, mp1, mp2);
+    case WM_LISTREAD:
+        listReadEnded(LONGFROMMP(mp1));
+        return 0;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == TID_LISTREADING) {
+            listReadingTick();
+            return 0;
+        }
+        break;
     case WM_TRACKFACTSREAD:
         showTagNames(hwnd);
         return 0;

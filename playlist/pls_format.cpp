@@ -6,10 +6,17 @@
 namespace {
 
 struct NumberedEntry {
-    std::optional<std::string> location;
+    std::optional<std::string> path;  // the file it names, once a FileN line was taken
     std::string title;
     int seconds = -1;
 };
+
+// Numbers whose TitleN or LengthN came before their FileN are kept up to
+// this many, so lines with no file never make the reader hold more.
+constexpr std::size_t MAX_NUMBERS_WITHOUT_FILE = 256;
+// Once the room is used up, the lines read on for the titles and lengths
+// of the entries kept (some lists write every FileN first).
+constexpr int LINES_AFTER_THE_ROOM = 512;
 
 // "file12" with the prefix "file": 12. Nothing for another key.
 std::optional<long> keyNumber(std::string_view key, std::string_view prefix)
@@ -26,11 +33,28 @@ std::optional<long> keyNumber(std::string_view key, std::string_view prefix)
 
 }  // namespace
 
-ListedEntries readPls(std::string_view bytes, const ListPlace& place)
+// The entries are kept in the order of their numbers, which need not be the
+// order of the lines: reading stops at the first FileN of a new number once
+// the room is used up, so the entries kept are the first ones the file
+// names, put in the order of their numbers.
+ListedEntries readPls(ChunkedLines& lines, const ListPlace& place, const ListReadControl& control)
 {
+    ListedEntries listed;
+    EntryTaker taker(control, listed);
     std::map<long, NumberedEntry> numbered;
-    LineCutter lines(withoutByteOrderMark(bytes));
-    for (std::string_view line; lines.next(line);) {
+    std::size_t withoutFile = 0;
+    int linesAfterRoom = 0;
+    std::string_view line;
+    bool first = true;
+    for (bool cut = false; lines.next(line, cut);) {
+        if (first) {
+            line = withoutByteOrderMark(line);
+            first = false;
+        }
+        if (taker.stop() && (listed.cancelled || ++linesAfterRoom > LINES_AFTER_THE_ROOM)) {
+            listed.restNotRead = !listed.cancelled;
+            break;
+        }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;  // [playlist], blank lines, anything else
@@ -38,25 +62,65 @@ ListedEntries readPls(std::string_view bytes, const ListPlace& place)
         for (char& c : key)
             c = asciiLower(c);
         const std::string_view value = line.substr(equals + 1);
-        if (auto n = keyNumber(key, "file")) {
-            numbered[*n].location = std::string(value);
-        } else if (auto n = keyNumber(key, "title")) {
-            numbered[*n].title = titleAsSongName(value);
-        } else if (auto n = keyNumber(key, "length")) {
+        const auto fileNumber = keyNumber(key, "file");
+        const auto titleNumber = fileNumber ? std::nullopt : keyNumber(key, "title");
+        const auto lengthNumber = fileNumber || titleNumber ? std::nullopt : keyNumber(key, "length");
+        const std::optional<long> number = fileNumber ? fileNumber : titleNumber ? titleNumber : lengthNumber;
+        if (!number)
+            continue;
+        auto at = numbered.find(*number);
+        const bool known = at != numbered.end();
+        if (fileNumber && (!known || !at->second.path) && taker.full()) {
+            listed.restNotRead = true;  // an entry beyond the room
+            break;
+        }
+        if (!known) {
+            if (!fileNumber) {
+                if (withoutFile >= MAX_NUMBERS_WITHOUT_FILE)
+                    continue;
+                ++withoutFile;
+            }
+            at = numbered.emplace(*number, NumberedEntry{}).first;
+        }
+        NumberedEntry& entry = at->second;
+        if (titleNumber) {
+            entry.title = titleAsSongName(value);
+        } else if (lengthNumber) {
             const std::string_view length = trimBlanks(value);
             int seconds = -1;
             std::from_chars(length.data(), length.data() + length.size(), seconds);
-            numbered[*n].seconds = seconds < 0 ? -1 : seconds;
+            entry.seconds = seconds < 0 ? -1 : seconds;
+        } else {
+            std::optional<std::string> path;
+            if (cut)
+                ++listed.skippedLines;  // longer than any location a playlist keeps
+            else if (!trimBlanks(value).empty())
+                path = entryPathOf(value, place, listed.refusedUrls);
+            const bool keeps = path && taker.acceptsPath(*path);
+            if (keeps && entry.path) {
+                entry.path = std::move(*path);  // a later FileN for a number kept counts
+            } else if (keeps) {
+                entry.path = std::move(*path);
+                taker.count();
+                if (known)
+                    --withoutFile;
+            } else if (!known) {
+                numbered.erase(at);
+            }
         }
     }
-    ListedEntries listed;
-    for (auto& [number, entry] : numbered) {
-        if (!entry.location || trimBlanks(*entry.location).empty())
-            continue;
-        if (auto path = entryPathOf(*entry.location, place, listed.refusedUrls))
-            listed.entries.push_back({std::move(*path), std::move(entry.title), entry.seconds});
-    }
+    if (lines.failed())
+        listed.restNotRead = false;
+    for (auto& [number, entry] : numbered)
+        if (entry.path)
+            listed.entries.push_back({std::move(*entry.path), std::move(entry.title), entry.seconds});
     return listed;
+}
+
+ListedEntries readPls(std::string_view bytes, const ListPlace& place)
+{
+    ChunkedLines lines = ChunkedLines::ofText(bytes);
+    return readPls(lines, place, {});
 }
 
 std::string writePls(const std::vector<ListedEntry>& entries, const std::string& folder)

@@ -6,6 +6,7 @@
 
 // The entries in the order of their numbers; keys in any case. A number
 // with no FileN gives no entry.
+ListedEntries readPls(ChunkedLines& lines, const ListPlace& place, const ListReadControl& control);
 ListedEntries readPls(std::string_view bytes, const ListPlace& place);
 
 // "[playlist]", FileN, TitleN and LengthN (-1 when unknown) for each entry

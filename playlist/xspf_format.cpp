@@ -95,34 +95,72 @@ bool hasXspfRoot(std::string_view bytes)
            (xml.namespaceUri() == XSPF_NAMESPACE || xml.namespaceUri().isEmpty());
 }
 
-ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
+namespace {
+
+// Skips the element the reader stands at, asking now and then whether to
+// stop; false when it stopped.
+bool skipElement(QXmlStreamReader& xml, EntryTaker& taker)
+{
+    int depth = 1;
+    for (unsigned tokens = 1; depth > 0 && !xml.atEnd(); ++tokens) {
+        if (tokens % 1024 == 0 && taker.stop())
+            return false;
+        xml.readNext();
+        depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control)
 {
     ListedEntries listed;
-    QXmlStreamReader xml(bytesOf(withoutByteOrderMark(bytes)));
+    EntryTaker taker(control, listed);
     if (xml.readNextStartElement() && xml.name() == u"playlist") {
-        while (xml.readNextStartElement()) {
+        while (!taker.stop() && xml.readNextStartElement()) {
             if (xml.name() != u"trackList") {
-                xml.skipCurrentElement();
+                skipElement(xml, taker);
                 continue;
             }
-            while (xml.readNextStartElement()) {
+            while (!taker.stop() && xml.readNextStartElement()) {
                 if (xml.name() != u"track") {
-                    xml.skipCurrentElement();
+                    skipElement(xml, taker);
                     continue;
                 }
                 bool hasPath = false;
                 ListedEntry entry = readTrack(xml, place, listed.refusedUrls, hasPath);
                 if (hasPath)
-                    listed.entries.push_back(std::move(entry));
+                    taker.offer(std::move(entry));
             }
         }
     } else if (!xml.hasError()) {
         xml.raiseError(QString::fromStdString(
             localText(QT_TRANSLATE_NOOP("Quaverly", "the root element is not an XSPF playlist"))));
     }
+    if (taker.full() && !listed.cancelled && !xml.hasError()) {
+        // Another track, or anything but the ends of the elements open, is
+        // a rest that was not read.
+        constexpr int LOOK_AHEAD_TOKENS = 16;
+        int looked = 0;
+        for (xml.readNext(); !xml.atEnd() && !xml.hasError(); xml.readNext()) {
+            if (++looked <= LOOK_AHEAD_TOKENS && (xml.isEndElement() || xml.isWhitespace() || xml.isComment() || xml.isEndDocument()))
+                continue;
+            listed.restNotRead = true;
+            break;
+        }
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            listed.restNotRead = true;
+        return listed;
+    }
     // Read to the end, so that a fault behind the last track is found too.
-    while (!xml.atEnd() && !xml.hasError())
+    for (unsigned tokens = 1; !xml.atEnd() && !xml.hasError(); ++tokens) {
+        if (tokens % 1024 == 0 && taker.stop())
+            return listed;
         xml.readNext();
+    }
+    if (listed.cancelled)
+        return listed;
     if (xml.hasError()) {
         listed.entries.clear();
         listed.refusedUrls = 0;
@@ -132,6 +170,12 @@ ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
                               {std::to_string(xml.lineNumber()), xml.errorString().toStdString()});
     }
     return listed;
+}
+
+ListedEntries readXspf(std::string_view bytes, const ListPlace& place)
+{
+    QXmlStreamReader xml(bytesOf(withoutByteOrderMark(bytes)));
+    return readXspf(xml, place, {});
 }
 
 std::string writeXspf(const std::vector<ListedEntry>& entries)

@@ -5,6 +5,8 @@
 
 #include "playlist/list_entry_rules.h"
 
+class QXmlStreamReader;
+
 // Whether the text's root element is an XSPF <playlist>.
 bool hasXspfRoot(std::string_view bytes);
 
@@ -12,6 +14,9 @@ bool hasXspfRoot(std::string_view bytes);
 // or a URI reference relative to the list's folder). A text that is not
 // well-formed XML gives no entries and the parser's reason in error.
 ListedEntries readXspf(std::string_view bytes, const ListPlace& place);
+// The same from a reader over a file, read as the control says: it stops
+// at the room, and a fault behind the last track read is then not looked for.
+ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control);
 
 // An XSPF list in UTF-8: each entry's percent-encoded file: URL, its title
 // when it has one that XML can carry, and its duration in ms when known.

@@ -75,3 +75,5 @@ constexpr unsigned ID_SETDLG_CANCEL = 108;
 constexpr unsigned TID_LOGO = 32766;
 // The main dialog's tick for the playing time in its status line.
 constexpr unsigned TID_PLAYTIME = 32765;
+// The playlist window's clock while a list or folder is read: shows and counts the reading.
+constexpr unsigned TID_LISTREADING = 32764;

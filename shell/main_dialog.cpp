@@ -6,6 +6,7 @@
 #include "player/display_text.h"
 #include "player/playback.h"
 #include "playlist/add_files.h"
+#include "playlist/list_reading.h"
 #include "playlist/playlist_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
@@ -33,6 +34,10 @@ struct FileBatch {
     bool playFirst = false;
 };
 std::vector<FileBatch> startupFiles;
+
+// What the status line shows while a list or folder is read for longer
+// than a moment; empty otherwise. Main thread.
+std::string listReadingText;
 
 PlayerSettings playerSettingsNow()
 {
@@ -65,10 +70,19 @@ void showTransport(const TransportState& state)
     WinEnableWindow(WinWindowFromID(hwndMain, ID_NEXT), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_PREV), state.canSkip() ? TRUE : FALSE);
     WinEnableWindow(WinWindowFromID(hwndMain, ID_STOP), state.canStop() ? TRUE : FALSE);
-    setStatusText(statusText(state, now).c_str());
+    // A reading in progress has the line; the clock goes on meanwhile.
+    setStatusText(listReadingText.empty() ? statusText(state, now).c_str() : listReadingText.c_str());
     showPlayingEntry(state);
     showTransportControls(state, now);
     tickPlayTime(state, now);
+}
+
+// The playlist's view of a lasting reading: its count in the status line,
+// and the transport's text back once it is over.
+void showListReading(const char* text)
+{
+    listReadingText = text ? text : "";
+    showTransport(transportState());
 }
 
 // The lower parts reach the dialog only through what it gives them here.
@@ -82,6 +96,7 @@ void connectParts(HWND dialog)
     setTransportWindow(dialog);
     setPlayerSettingsSource(playerSettingsNow);
     setListButtonGroups({enablePlayableGroup, enableSelectionGroup});
+    setListReadingView(showListReading);
     showTransport(transportState());
 }
 
@@ -115,16 +130,17 @@ void playAddedEntry(int index)
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYFILE), 0);
 }
 
-// Files from the command line go in as a drop on the list would bring them.
+// Files from the command line go in as a drop on the list would bring them,
+// each batch as one addition in the order they came.
 void addStartupFiles()
 {
     std::vector<FileBatch> batches;
     batches.swap(startupFiles);
-    for (const FileBatch& batch : batches) {
-        const int before = playlist.entryCount;
-        addFilesAsDropped(hwndMain, hwndList, batch.paths);
-        if (batch.playFirst && playlist.entryCount > before)
-            playAddedEntry(before);
+    for (FileBatch& batch : batches) {
+        std::function<void(int)> added;
+        if (batch.playFirst)
+            added = playAddedEntry;
+        addFilesAsDropped(hwndMain, batch.paths, std::move(added));
     }
 }
 
@@ -166,7 +182,9 @@ void command(HWND dialog, USHORT id)
     case ID_PLAYFILE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0); break;
     case ID_ADDFILES: addFiles(dialog); break;
     case ID_REMOVE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_REMOVE), 0); break;
-    default: transportKeyCommand(id); break;  // DID_OK, DID_CANCEL and the rest do not end the dialog
+    // Esc: a list or folder being read is read no further (Stop is playback's).
+    case DID_CANCEL: cancelListReading(); break;
+    default: transportKeyCommand(id); break;  // DID_OK and the rest do not end the dialog
     }
 }
 
@@ -242,6 +260,8 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE:
     case WM_QUIT:
     case WM_APPTERMINATENOTIFY:
+        // The reader ends here, so no thread of it outlives the dialog.
+        dropListReadings();
         WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, hwndMain);
         WinDismissDlg(hwnd, DID_OK);
         return 0;

@@ -254,6 +254,18 @@ The file was left as it was.</source>
 Die Datei blieb unverändert.</translation>
     </message>
     <message>
+        <source>The playlist is full (%1 entries); the rest of %2 was not read</source>
+        <translation>Die Wiedergabeliste ist voll (%1 Einträge); der Rest von %2 wurde nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Reading %1 - entries found: %2 (Esc cancels)</source>
+        <translation>Lese %1 - gefundene Einträge: %2 (Esc bricht ab)</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
         <source>and %1 more</source>
         <translation>und %1 weitere</translation>
     </message>

@@ -254,6 +254,18 @@ The file was left as it was.</source>
 Le fichier est resté tel quel.</translation>
     </message>
     <message>
+        <source>The playlist is full (%1 entries); the rest of %2 was not read</source>
+        <translation>La liste de lecture est pleine (%1 entrées) ; le reste de %2 n’a pas été lu</translation>
+    </message>
+    <message>
+        <source>Reading %1 - entries found: %2 (Esc cancels)</source>
+        <translation>Lecture de %1 - entrées trouvées : %2 (Échap annule)</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
         <source>and %1 more</source>
         <translation>et %1 de plus</translation>
     </message>

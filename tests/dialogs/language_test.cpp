@@ -259,13 +259,13 @@ TEST_F(LanguageTest, MessageBoxesAreInTheLanguageWithTheNamesAsTheyAre)
     SeenBoxes boxes;
     withMainDialog([&] {
         // A missing file named on the command line or handed over by another launch.
-        addFilesAsDropped(hwndMain, hwndList, {missing});
+        addFilesAsDropped(hwndMain, {missing});
         EXPECT_TRUE(gui::waitUntil([&] { return boxes.seen().size() >= 1; }));
         // A file that would be one too many.
         for (int i = 0; i < PLAYLIST_CAPACITY; ++i)
             addEntry("track " + std::to_string(i) + ".mp3", "", dir.path() + "/");
         std::ofstream(refused) << "not added";
-        addFilesAsDropped(hwndMain, hwndList, {refused});
+        addFilesAsDropped(hwndMain, {refused});
         EXPECT_TRUE(gui::waitUntil([&] { return boxes.seen().size() >= 2; }));
         // The settings dialog writes its scratch file as it fills its fields.
         gui::when([&] { return boxes.seen().size() >= 3 && QApplication::activeModalWidget() != nullptr; }, [] {

@@ -13,6 +13,7 @@ protected:
     void pressAddFiles()
     {
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_ADDFILES), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
+        EXPECT_TRUE(readingsOver());
     }
 };
 

@@ -32,14 +32,18 @@ TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusals
     const std::string missing = dir.file("music/gone.mp3");
     setStartupFiles({quoted, missing, dollar, lineBreak, utf8});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(50); });
+    withMainDialog([] {
+        gui::pump(50);
+        EXPECT_TRUE(readingsOver());
+    });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{quoted, dollar, utf8}));
     EXPECT_EQ(playlist.songName[1], "Song B");
-    ASSERT_EQ(boxes.seen().size(), 2u);
-    const std::string& unreadable = boxes.seen()[0].text;
-    EXPECT_NE(unreadable.find("missing or cannot be read"), std::string::npos) << unreadable;
-    EXPECT_NE(unreadable.find(missing), std::string::npos);
-    EXPECT_NE(boxes.seen()[1].text.find("line break"), std::string::npos) << boxes.seen()[1].text;
+    // One message for the one addition.
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const std::string& text = boxes.seen()[0].text;
+    EXPECT_NE(text.find("missing or cannot be read"), std::string::npos) << text;
+    EXPECT_NE(text.find(missing), std::string::npos);
+    EXPECT_NE(text.find("line break"), std::string::npos) << text;
 }
 
 // A folder stands for the audio files in it and its subfolders, in name
@@ -59,7 +63,10 @@ TEST_F(CommandLineFilesTest, AFolderAddsItsAudioFilesInNameOrderAndAnEmptyOneIsT
     std::ofstream(empty + "/deeper/readme.txt") << "no audio";
     setStartupFiles({dir.file("music"), empty});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(50); });
+    withMainDialog([] {
+        gui::pump(50);
+        EXPECT_TRUE(readingsOver());
+    });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{a, b, inSub, afterSub}));
     ASSERT_EQ(boxes.seen().size(), 1u);
     const std::string& text = boxes.seen()[0].text;
@@ -75,6 +82,7 @@ TEST_F(CommandLineFilesTest, MoreFilesThanThePlaylistHoldsFillItAndTheRestAreNam
     MessageBoxWatcher boxes;
     withMainDialog([] {
         gui::pump(50);
+        EXPECT_TRUE(readingsOver());
         EXPECT_TRUE(enabled(ID_PLAYLIST));
     });
     EXPECT_EQ(playlist.entryCount, PLAYLIST_CAPACITY);

@@ -39,7 +39,7 @@ protected:
     QWidget* viewport() const { return static_cast<QAbstractScrollArea*>(gui::widget(hwndList))->viewport(); }
 
     // Drags the data over the list and drops it; true when the drag was
-    // accepted. Waits until the drop has been handled.
+    // accepted. Waits until the drop has been handled and its files added.
     bool dragAndDrop(QMimeData& data)
     {
         const QPoint at(10, 10);
@@ -50,7 +50,8 @@ protected:
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport(), &drop);
         gui::pump(50);  // the drop reaches the window once Qt's drop is over
-        return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+        // The dropped files are read in the background, then added.
+        return enter.isAccepted() && move.isAccepted() && drop.isAccepted() && readingsOver();
     }
 
     std::string musicDir() const { return dir.path() + "/music/"; }

@@ -21,6 +21,7 @@ protected:
     {
         chooseInFileDialog("Load a playlist...", QString::fromStdString(name), {}, std::move(inspect));
         listCommand(MI_LOADLIST);
+        EXPECT_TRUE(readingsOver());
     }
     // A short silent MP3, made once by lame and copied under each name.
     std::string mp3(const std::string& relative)

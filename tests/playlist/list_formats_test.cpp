@@ -3,6 +3,7 @@
 // same entries back after a write and a read, however hostile the names.
 #include "playlist/list_file.h"
 #include "playlist/list_format.h"
+#include "playlist/m3u_format.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -256,6 +257,127 @@ TEST(RoundTripTest, M3uIsWrittenRelativeInsideTheFolderAndAbsoluteOutside)
               "File1=a.mp3\nTitle1=Song A\nLength1=61\n"
               "File2=/other/d.mp3\nLength2=-1\n"
               "NumberOfEntries=2\nVersion=2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every format, read with a room: reading stops after the entry that used
+// the room up, entries refused by takesSlot take none, and a rest is told
+// only when the file goes on.
+TEST(ListRoomTest, ReadingStopsAtTheRoomInEveryFormat)
+{
+    auto own = [](int n, const std::string& tail) {
+        std::string text = "/m/refused\r\n";
+        for (int i = 0; i < n; ++i)
+            text += "/m/" + std::to_string(i) + ".mp3\r\n";
+        return text + tail;
+    };
+    auto m3u = [](int n, const std::string& tail) {
+        std::string text = "#EXTM3U\n/m/refused\n";
+        for (int i = 0; i < n; ++i)
+            text += "#EXTINF:1,T" + std::to_string(i) + "\n/m/" + std::to_string(i) + ".mp3\n";
+        return text + tail;
+    };
+    auto pls = [](int n, const std::string& tail) {
+        // Every FileN first, then the titles, as some players write it.
+        std::string text = "[playlist]\nFile1000=/m/refused\n";
+        for (int i = 0; i < n; ++i)
+            text += "File" + std::to_string(i) + "=/m/" + std::to_string(i) + ".mp3\n";
+        for (int i = 0; i < n; ++i)
+            text += "Title" + std::to_string(i) + "=T" + std::to_string(i) + "\n";
+        return text + tail;
+    };
+    auto xspf = [](int n, const std::string& tail) {
+        std::string text = "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+                           "<track><location>/m/refused</location></track>";
+        for (int i = 0; i < n; ++i)
+            text += "<track><location>/m/" + std::to_string(i) + ".mp3</location><title>T" + std::to_string(i) +
+                    "</title></track>";
+        return text + "</trackList>" + tail + "</playlist>\n";
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(int, const std::string&)> make;
+        std::string moreTail;
+        bool titles;
+    } cases[] = {
+        {"list.lst", own, "/m/beyond.mp3\r\n", false},
+        {"list.m3u8", m3u, "/m/beyond.mp3\n", true},
+        {"list.pls", pls, "File200=/m/beyond.mp3\n", true},
+        {"list.xspf", xspf, "<track><location>/m/beyond.mp3</location></track>", true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool more : {false, true}) {
+            std::ofstream(dir.file(c.name), std::ios::binary) << c.make(5, more ? c.moreTail : "");
+            int refused = 0;
+            ListReadControl control;
+            control.room = 5;
+            control.takesSlot = [&refused](const ListedEntry& entry) {
+                refused += entry.path == "/m/refused";
+                return entry.path != "/m/refused";
+            };
+            const auto listed = readListFile(dir.file(c.name), control);
+            ASSERT_TRUE(listed) << c.name;
+            ASSERT_EQ(listed->entries.size(), 5u) << c.name << " " << more;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(listed->entries[size_t(i)].path, "/m/" + std::to_string(i) + ".mp3") << c.name;
+                if (c.titles) {
+                    EXPECT_EQ(listed->entries[size_t(i)].title, "T" + std::to_string(i)) << c.name;
+                }
+            }
+            EXPECT_EQ(refused, 1) << c.name;
+            EXPECT_EQ(listed->restNotRead, more) << c.name;
+            EXPECT_FALSE(listed->cancelled) << c.name;
+        }
+    }
+}
+
+// The M3U and PLS lines come a chunk at a time: line ends split between
+// chunks, lines longer than any location skipped (counted) without being
+// held, and a cancel that ends the reading.
+TEST(ListRoomTest, LinesReadInChunksKeepTheirEndsAndSkipOverlongOnes)
+{
+    std::string text;
+    std::vector<std::string> expected;
+    // Lines that put a CR LF across each chunk boundary somewhere.
+    for (int i = 0; text.size() < 3 * LIST_CHUNK_SIZE; ++i) {
+        const std::string line = "/m/" + std::string(size_t(i % 97), 'a') + std::to_string(i) + ".mp3";
+        text += line + "\r\n";
+        expected.push_back(line);
+    }
+    text += std::string(LIST_LINE_LIMIT * 3, 'x') + "\r\n/m/after.mp3\r\n" + std::string(LIST_LINE_LIMIT + 1, 'y');
+    expected.push_back("/m/after.mp3");
+    const ListPlace place{"/lists", nullptr};
+    const ListedEntries m3u = readM3u(text, place, false);
+    EXPECT_EQ(m3u.skippedLines, 2);
+    ASSERT_EQ(m3u.entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(m3u.entries[i].path, expected[i]) << i;
+
+    // A source that gives one byte at a time splits every line end.
+    std::string_view rest = "a\r\nb\rc\n\r\nd\r";
+    ChunkedLines bytewise([&rest](char* into, std::size_t) -> long {
+        if (rest.empty())
+            return 0;
+        *into = rest.front();
+        rest.remove_prefix(1);
+        return 1;
+    });
+    std::vector<std::string> got;
+    std::string_view line;
+    for (bool cut = false; bytewise.next(line, cut);)
+        got.emplace_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+
+    ListReadControl control;
+    control.stopAsked = [] { return true; };
+    ChunkedLines lines = ChunkedLines::ofText(text);
+    const ListedEntries cancelled = readM3u(lines, place, false, control);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.entries.empty());
 }
 
 }  // namespace

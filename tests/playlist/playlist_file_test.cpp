@@ -29,6 +29,7 @@ protected:
     {
         chooseInFileDialog("Load a playlist...", QString::fromStdString(name), std::move(afterChoosing));
         listCommand(MI_LOADLIST);
+        EXPECT_TRUE(readingsOver());
     }
 };
 
@@ -145,8 +146,8 @@ TEST_F(PlaylistFileTest, AFifoADeviceOrAFolderIsAListThatCannotBeOpened)
     }
 }
 
-// Lines too long to be kept whole and entries beyond the capacity: the rest
-// is loaded and one message says what was left out.
+// Lines too long to be kept whole and entries beyond the capacity: the
+// reading stops at the capacity and one message says what was left out.
 TEST_F(PlaylistFileTest, WhatALoadCannotTakeIsToldInOneMessage)
 {
     std::string file = "/m/" + std::string(300, 'x') + ".mp3\r\n";
@@ -162,7 +163,9 @@ TEST_F(PlaylistFileTest, WhatALoadCannotTakeIsToldInOneMessage)
     });
     ASSERT_EQ(boxes.seen().size(), 1u);
     const std::string& text = boxes.seen()[0].text;
-    EXPECT_NE(text.find("/m/102.mp3"), std::string::npos) << text;
+    EXPECT_NE(text.find("The playlist is full (100 entries); the rest of " + dir.file("big.lst") + " was not read\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("/m/100.mp3"), std::string::npos) << text;
     EXPECT_NE(text.find("1 line was longer than 254"), std::string::npos) << text;
 }
 

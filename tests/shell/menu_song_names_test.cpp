@@ -28,7 +28,8 @@ TEST_F(MenuSongNamesTest, ANameTypedInTheSongEditorIsKeptAcrossARestart)
     ASSERT_TRUE(ensureSongDatabase(reason)) << reason;
 
     withMainDialog([&] {
-        addFilesAsDropped(hwndMain, hwndList, {track});
+        addFilesAsDropped(hwndMain, {track});
+        ASSERT_TRUE(readingsOver());
         ASSERT_EQ(playlist.entryCount, 1);
         select(0);
         withDialog(ID_EDIT, EDITOR_TITLE, [&](HWND editor) {
@@ -39,7 +40,8 @@ TEST_F(MenuSongNamesTest, ANameTypedInTheSongEditorIsKeptAcrossARestart)
     // A restart: nothing of the run is left but its files.
     resetState();
     withMainDialog([&] {
-        addFilesAsDropped(hwndMain, hwndList, {track});
+        addFilesAsDropped(hwndMain, {track});
+        ASSERT_TRUE(readingsOver());
         ASSERT_EQ(playlist.entryCount, 1);
         EXPECT_EQ(playlist.songName[0], "Typed in the editor");
         EXPECT_EQ(listItem(0), "Typed in the editor");

@@ -2,6 +2,7 @@
 // playlist and the initial settings, and a test body inside its loop.
 #pragma once
 
+#include "playlist/list_reading.h"
 #include "playlist/playlist.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
@@ -52,6 +53,10 @@ protected:
         });
         WinDlgBox(HWND_DESKTOP, NULLHANDLE, mainDialogProc, NULLHANDLE, DLG_MAIN, nullptr);
     }
+
+    // Waits until every list, folder or file addition asked for has been
+    // read and added (they are read in the background); false on time-out.
+    static bool readingsOver() { return gui::waitUntil(listReadingIdle, 30000); }
 
     static bool enabled(ULONG id) { return WinIsWindowEnabled(WinWindowFromID(hwndMain, id)) != FALSE; }
 
