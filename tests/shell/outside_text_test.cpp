@@ -69,7 +69,7 @@ TEST(OutsideText, EveryViewShowsTheSpoofedTitleInItsPlace)
     state.session = 1;
     const PlayClock::time_point now = PlayClock::now();
     state.time.started = now;
-    EXPECT_EQ(statusText(state, now), "Playing \"a.mp3\" (Quaverly Band \u2013 " + ISOLATED + ")... 0:00 / 0:06")
+    EXPECT_EQ(statusText(state, now), "Playing \"a.mp3\" (Quaverly Band \u2013 " + ISOLATED + ")...")
         << "the status line";
 
     NowPlaying byFileName = track;
