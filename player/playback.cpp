@@ -178,11 +178,16 @@ void endAllPlaying()
 
 void playList()
 {
+    playListFrom(0);
+}
+
+void playListFrom(int index)
+{
     endAllPlaying();
     // The hand-over is set before the worker exists, so a Stop that comes
     // before its first step still finds it and is not lost.
     playback.stopRequested = 0;
-    playback.playAllIndex = 0;
+    playback.playAllIndex = std::max(index, 0);
     const APIRET rc = DosCreateThread(&playback.workerThreadId, playAllWorker, 0,
                                       CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
     if (rc != NO_ERROR) {

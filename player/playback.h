@@ -28,6 +28,9 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2);
 // The commands. playSelectedFile plays the entry at index, the list's
 // selection (-1: none, nothing happens).
 void playList();
+// Play list from the entry at index instead of the top (an index that names
+// no entry plays nothing, as the end of the list does).
+void playListFrom(int index);
 void stopPlayback();
 void nextTrack();
 void previousTrack();

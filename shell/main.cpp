@@ -6,6 +6,7 @@
 #include "shell/instance_server.h"
 #include "shell/main_dialog.h"
 #include "shell/quaverly_main.h"
+#include "shell/session_keeper.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 
@@ -150,5 +151,7 @@ int main(int argc, char** argv)
     if (claim.listeningFd >= 0)
         startInstanceServer(claim.listeningFd, claim.instanceFolder, dataFolder);
     setStartupFiles(line.files, playsFirstFile(line));
+    // The volume and play modes of the last run; from the menu, its list.
+    startSessionKeeper(line.desktopLaunch);
     return runQuaverlyToTheEnd();
 }

@@ -1,6 +1,7 @@
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
 #include "shell/media_control.h"
+#include "shell/session_keeper.h"
 
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
@@ -81,6 +82,13 @@ void connectParts(HWND dialog)
     showTransport(transportState());
 }
 
+void restoreThenAddStartupFiles()
+{
+    restoreSession();
+    if (!startupFiles.empty() && WinIsWindow(NULLHANDLE, hwndMain))
+        WinPostMsg(hwndMain, WM_ADDSTARTUPFILES, 0, 0);
+}
+
 void initialise(HWND dialog)
 {
     const ListBoxPlace place = listBoxPlace(dialog);
@@ -93,8 +101,16 @@ void initialise(HWND dialog)
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
-    if (!startupFiles.empty())
-        WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+    connectSessionKeeper(dialog);
+    // A remembered list comes back after the first paint, so the window
+    // shows as soon as without one; the files of the launch follow it.
+    if (sessionToRestore())
+        pmAfterFirstPaint(dialog, restoreThenAddStartupFiles);
+    else {
+        restoreSession();
+        if (!startupFiles.empty())
+            WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+    }
     startMediaControl(dialog);
 }
 
@@ -143,7 +159,7 @@ void selectionChanged()
 void command(HWND dialog, USHORT id)
 {
     switch (id) {
-    case ID_PLAYLIST: playList(); break;
+    case ID_PLAYLIST: sessionPlayList(); break;
     case ID_STOP: stopPlayback(); break;
     case ID_RANDOMIZE:
         randomizeList();
@@ -211,7 +227,9 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         initialise(hwnd);
         return TRUE;  // the focus is set
     case WM_ADDSTARTUPFILES:
-        addStartupFiles();
+        // Files handed over before the remembered list is back come after it.
+        if (!sessionToRestore())
+            addStartupFiles();
         return 0;
     case WM_COMMAND:
         command(hwnd, SHORT1FROMMP(mp1));
@@ -239,6 +257,8 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         if (isTransportNotice(msg))
             return transportNotice(msg, mp1, mp2);
+        if (isSessionNotice(msg))
+            return sessionNotice(msg, mp1, mp2);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
