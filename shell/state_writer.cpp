@@ -79,12 +79,15 @@ void StateWriter::run()
     std::unique_lock lock(lock_);
     while (!stopping_) {
         const PlayClock::time_point now = PlayClock::now();
-        PlayClock::time_point due;
-        if (pending_)
-            due = lastWrite_ + changeInterval_;
-        else if (latest_ && latest_->running && playTimeRuns(*latest_->running, now))
-            due = lastWrite_ + positionInterval_;
-        else {
+        // The first write is due at once.
+        PlayClock::time_point due = now;
+        if (pending_) {
+            if (lastWrite_)
+                due = *lastWrite_ + changeInterval_;
+        } else if (latest_ && latest_->running && playTimeRuns(*latest_->running, now)) {
+            if (lastWrite_)
+                due = *lastWrite_ + positionInterval_;
+        } else {
             // Nothing to write until something changes: no time-out.
             changed_.wait(lock);
             continue;

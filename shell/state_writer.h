@@ -58,7 +58,7 @@ private:
     bool pending_ = false;   // latest_ holds a change not written yet
     bool stopping_ = false;
     bool finished_ = false;
-    PlayClock::time_point lastWrite_{};
+    std::optional<PlayClock::time_point> lastWrite_;  // none before the first
     std::uint64_t writeCount_ = 0;
     int lastError_ = 0;
     std::thread thread_;  // last: starts when everything above exists
