@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,9 +43,14 @@ NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
     return track;
 }
 
+// Nothing plays; the volume and the play modes stay as they were set.
 void becomeIdle(TransportState& s)
 {
-    s = TransportState{};
+    TransportState idle;
+    idle.volume = s.volume;
+    idle.loop = s.loop;
+    idle.shuffle = s.shuffle;
+    s = std::move(idle);
 }
 
 // The track's time stands still from now on: paused, or its player ended.
@@ -118,7 +125,18 @@ HWND transportWindow()
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
-           msg == WM_PLAYALLENDED;
+           msg == WM_PLAYALLENDED || msg == WM_TRACKMISSING;
+}
+
+bool trackFileMissing(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+PlayerFailure missingFileFailure(const std::string& fileName)
+{
+    return PlayerFailure{fileName, 0, localText(QT_TRANSLATE_NOOP("Quaverly", "the file cannot be found"))};
 }
 
 MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -146,6 +164,14 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
                 becomeIdle(s);  // as Stop playing leaves it
             playerGone(s);
             s.failure = std::move(failure);
+        });
+        break;
+    case WM_TRACKMISSING:
+        // The announced track's file is gone: said on the status line; the
+        // worker goes on to the next entry.
+        changeTransport([](TransportState& s) {
+            if (s.mode == PlayMode::PlayAll && s.track.index >= 0)
+                s.failure = missingFileFailure(s.track.fileName);
         });
         break;
     case WM_PLAYALLENDED:
@@ -246,6 +272,13 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
+    if (trackFileMissing(entry->fullPath())) {
+        changeTransport([&](TransportState& s) {
+            becomeIdle(s);
+            s.failure = missingFileFailure(entry->fileName);
+        });
+        return;
+    }
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {

@@ -14,6 +14,7 @@ inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entr
 inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
 inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
+inline constexpr ULONG WM_TRACKMISSING = 0x1006;   // mp1: the entry index, whose file is gone
 
 // The window whose thread (the main thread) is sent the notices; the shell
 // gives its main dialog when it opens.
@@ -61,6 +62,12 @@ void setShuffle(bool on);
 // Ends whatever plays: the play-all worker where it stands, a single play's
 // watcher, and the current session. The record goes back to idle.
 void endAllPlaying();
+
+// Whether the file is gone (a file that is there but cannot be read is not:
+// the player tells why).
+bool trackFileMissing(const std::string& path);
+// The failure a gone file is shown with: "the file cannot be found".
+PlayerFailure missingFileFailure(const std::string& fileName);
 
 // WM_TRACKSTARTED: beeps and shows the playing text of the entry.
 MRESULT onTrackStarted(int index);

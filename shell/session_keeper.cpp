@@ -206,6 +206,10 @@ std::string loadNoticeText(const StateFileLoad& load)
 void startSessionKeeper(bool keepsList)
 {
     Keeper& k = g_keeper;
+    // A keeper started again (a test's next dialog) starts afresh.
+    if (k.writer)
+        k.writer->finish();
+    k = Keeper{};
     k.keepsList = keepsList;
     const StateFileLoad load = loadStateFile(STATE_FILE);
     k.loaded = load.outcome;
