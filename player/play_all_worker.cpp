@@ -82,7 +82,7 @@ void playAllWorker(ULONG)
         if (!WinIsWindow(NULLHANDLE, transportWindow()))
             return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
-        if (trackFileMissing(entry->fullPath())) {
+        if (entryFileGone(*entry)) {
             // Nothing to play: said, and on to the next after the usual pause.
             notify(WM_TRACKMISSING, USHORT(index));
             if (playback.stopRequested == 1)

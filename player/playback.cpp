@@ -25,6 +25,7 @@ constexpr ULONG WATCHER_STACK_SIZE = 0x8000;
 
 // Written by the main thread when its dialog opens; read by the worker.
 std::atomic<HWND> g_window{NULLHANDLE};
+std::atomic<GoneFileCheck> g_goneFileCheck{nullptr};
 
 // The entry's record with the facts its file gave when it started.
 NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
@@ -132,6 +133,17 @@ bool trackFileMissing(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void setGoneFileCheck(GoneFileCheck check)
+{
+    g_goneFileCheck = check;
+}
+
+bool entryFileGone(const PlaylistEntry& entry)
+{
+    const GoneFileCheck check = g_goneFileCheck;
+    return check && check(entry.id, entry.fullPath());
 }
 
 PlayerFailure missingFileFailure(const std::string& fileName)
@@ -272,7 +284,7 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
-    if (trackFileMissing(entry->fullPath())) {
+    if (entryFileGone(*entry)) {
         changeTransport([&](TransportState& s) {
             becomeIdle(s);
             s.failure = missingFileFailure(entry->fileName);

@@ -7,6 +7,7 @@
 
 #include "platform/os2def.h"
 #include "player/transport.h"
+#include "playlist/playlist.h"
 
 // The notices the play-all worker and a single play's watcher send to the
 // transport window; the window's procedure hands them to transportNotice.
@@ -66,6 +67,13 @@ void endAllPlaying();
 // Whether the file is gone (a file that is there but cannot be read is not:
 // the player tells why).
 bool trackFileMissing(const std::string& path);
+// Which entries are known to be gone: those are said and passed over
+// instead of being handed to the player. The shell gives it (the entries it
+// found gone when it brought back a list); without one every entry is
+// handed to the player. Called on the main thread and the worker's.
+using GoneFileCheck = bool (*)(std::uint64_t entryId, const std::string& path);
+void setGoneFileCheck(GoneFileCheck check);
+bool entryFileGone(const PlaylistEntry& entry);
 // The failure a gone file is shown with: "the file cannot be found".
 PlayerFailure missingFileFailure(const std::string& fileName);
 

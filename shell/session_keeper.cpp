@@ -10,9 +10,11 @@
 #include "shell/state_file.h"
 #include "shell/state_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -60,6 +62,22 @@ struct Keeper {
     std::unique_ptr<StateWriter> writer;
 };
 Keeper g_keeper;
+
+// The entries whose file was gone when the list came back: read by the
+// play-all worker too.
+std::mutex g_goneLock;
+std::vector<std::uint64_t> g_goneEntries;
+
+// Gone at the restore and still gone (a file put back plays again).
+bool restoredEntryGone(std::uint64_t entryId, const std::string& path)
+{
+    {
+        std::lock_guard guard(g_goneLock);
+        if (std::find(g_goneEntries.begin(), g_goneEntries.end(), entryId) == g_goneEntries.end())
+            return false;
+    }
+    return trackFileMissing(path);
+}
 
 void readList()
 {
@@ -268,10 +286,17 @@ void restoreSession()
         return;
     const SessionState state = std::move(*k.toRestore);
     k.toRestore.reset();
+    std::vector<std::uint64_t> gone;
     for (const StateEntry& entry : state.entries) {
         const auto [directory, fileName] = splitPath(entry.path);
-        addEntry(fileName, entry.songName, directory);
+        if (addEntry(fileName, entry.songName, directory) == AddResult::Added && trackFileMissing(entry.path))
+            gone.push_back(playlist.entryId[size_t(playlist.entryCount - 1)]);
     }
+    {
+        std::lock_guard guard(g_goneLock);
+        g_goneEntries = std::move(gone);
+    }
+    setGoneFileCheck(restoredEntryGone);
     readList();
     if (state.current < 0 || state.current >= playlist.entryCount)
         return;
