@@ -433,6 +433,18 @@ BOOL pmSendFileDrop(HWND hwnd, const std::vector<std::string>& paths);
 // Runs fn once on the window's thread, after the window has first been
 // painted, so work that can wait does not delay the first paint.
 void pmAfterFirstPaint(HWND hwnd, void (*fn)());
+
+// Keyboard accelerators of a window: while it or any window in it has the
+// focus, each key (a letter with AF_CONTROL) sends the window WM_COMMAND with
+// its command, source CMDSRC_ACCELERATOR, as an accelerator table does.
+constexpr USHORT AF_CHAR = 0x0001;
+constexpr USHORT AF_CONTROL = 0x0010;
+struct ACCEL {
+    USHORT fs;
+    USHORT key;
+    USHORT cmd;
+};
+BOOL pmSetAccelerators(HWND hwnd, const ACCEL* table, ULONG count);
 // Removes what a profile write of a process that ended during it left in
 // the profile's folder (crt::removeAbandonedSaves). Run at start-up.
 void pmRemoveAbandonedProfileSaves();

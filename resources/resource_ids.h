@@ -59,3 +59,6 @@ constexpr unsigned ID_SETDLG_CANCEL = 108;
 constexpr unsigned TID_LOGO = 32766;
 // The main dialog's tick for the playing time in its status line.
 constexpr unsigned TID_PLAYTIME = 32765;
+// The main dialog's one tick after its first paint that brings back the
+// remembered list, once the window is on screen.
+constexpr unsigned TID_SESSIONRESTORE = 32764;

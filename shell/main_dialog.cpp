@@ -89,6 +89,14 @@ void restoreThenAddStartupFiles()
         WinPostMsg(hwndMain, WM_ADDSTARTUPFILES, 0, 0);
 }
 
+// After the first paint: a tick, which comes once the painted window is on
+// the screen and everything queued meanwhile has been handled.
+void restoreAfterFirstPaint()
+{
+    if (WinIsWindow(NULLHANDLE, hwndMain))
+        WinStartTimer(hab, hwndMain, TID_SESSIONRESTORE, 1);
+}
+
 void initialise(HWND dialog)
 {
     const ListBoxPlace place = listBoxPlace(dialog);
@@ -101,11 +109,15 @@ void initialise(HWND dialog)
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
+    // Load list and Save list from anywhere in the dialog, the list included.
+    static constexpr ACCEL LIST_FILE_KEYS[] = {{AF_CHAR | AF_CONTROL, 'o', MI_LOADLIST},
+                                               {AF_CHAR | AF_CONTROL, 's', MI_SAVELIST}};
+    pmSetAccelerators(dialog, LIST_FILE_KEYS, 2);
     connectSessionKeeper(dialog);
     // A remembered list comes back after the first paint, so the window
     // shows as soon as without one; the files of the launch follow it.
     if (sessionToRestore())
-        pmAfterFirstPaint(dialog, restoreThenAddStartupFiles);
+        pmAfterFirstPaint(dialog, restoreAfterFirstPaint);
     else {
         restoreSession();
         if (!startupFiles.empty())
@@ -177,6 +189,8 @@ void command(HWND dialog, USHORT id)
     case ID_PLAYFILE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0); break;
     case ID_ADDFILES: addFiles(dialog); break;
     case ID_REMOVE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_REMOVE), 0); break;
+    case MI_LOADLIST:
+    case MI_SAVELIST: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(id), 0); break;
     default: break;  // DID_OK, DID_CANCEL and the rest do not end the dialog
     }
 }
@@ -237,6 +251,11 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) == TID_PLAYTIME) {
             showPlayTime(transportState());
+            return 0;
+        }
+        if (SHORT1FROMMP(mp1) == TID_SESSIONRESTORE) {
+            WinStopTimer(hab, hwnd, TID_SESSIONRESTORE);
+            restoreThenAddStartupFiles();
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

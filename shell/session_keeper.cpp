@@ -44,7 +44,7 @@ struct Keeper {
     bool listChangePosted = false;
     // What the start read, until restoreSession takes it.
     std::optional<SessionState> toRestore;
-    StateFileLoad::Outcome loaded = StateFileLoad::Outcome::Absent;
+    bool restored = false;  // restoreSession has run
     std::string loadNotice;
     // Volume and play modes are kept once they were read or changed.
     bool keepVolume = false, keepLoop = false, keepShuffle = false;
@@ -219,18 +219,12 @@ std::string loadNoticeText(const StateFileLoad& load)
     }
 }
 
-}  // namespace
-
-void startSessionKeeper(bool keepsList)
+// Reads the state file and applies the volume and the play modes; a list
+// waits for restoreSession. What could not be read is told there.
+void loadState()
 {
     Keeper& k = g_keeper;
-    // A keeper started again (a test's next dialog) starts afresh.
-    if (k.writer)
-        k.writer->finish();
-    k = Keeper{};
-    k.keepsList = keepsList;
     const StateFileLoad load = loadStateFile(STATE_FILE);
-    k.loaded = load.outcome;
     k.loadNotice = loadNoticeText(load);
     if (!k.loadNotice.empty())
         std::fprintf(stderr, "Quaverly: %s\n", k.loadNotice.c_str());
@@ -245,20 +239,38 @@ void startSessionKeeper(bool keepsList)
         k.keepVolume = state.volume.has_value();
         k.keepLoop = state.loop.has_value();
         k.keepShuffle = state.shuffle.has_value();
-        if (keepsList && state.keepsList && !state.entries.empty())
+        if (k.keepsList && state.keepsList && !state.entries.empty())
             k.toRestore = state;
     }
     const TransportState& record = transportState();
     k.startVolume = record.volume;
     k.startLoop = record.loop;
     k.startShuffle = record.shuffle;
+}
+
+}  // namespace
+
+void startSessionKeeper(bool keepsList)
+{
+    Keeper& k = g_keeper;
+    // A keeper started again (a test's next dialog) starts afresh.
+    if (k.writer)
+        k.writer->finish();
+    k = Keeper{};
+    k.keepsList = keepsList;
+    // A folder launch's file holds at most the volume and the play modes:
+    // applied at once. The desktop launch's, with its list, is read after
+    // the first paint, so the window shows as soon as without one.
+    if (!keepsList)
+        loadState();
     k.writer = std::make_unique<StateWriter>(
         [](const SessionState& state) { return saveStateFile(STATE_FILE, state); });
 }
 
 bool sessionToRestore()
 {
-    return g_keeper.toRestore.has_value();
+    const Keeper& k = g_keeper;
+    return k.writer && k.keepsList && !k.restored;
 }
 
 void connectSessionKeeper(HWND dialog)
@@ -278,6 +290,10 @@ void connectSessionKeeper(HWND dialog)
 void restoreSession()
 {
     Keeper& k = g_keeper;
+    if (sessionToRestore()) {
+        k.restored = true;
+        loadState();
+    }
     if (!k.loadNotice.empty()) {
         setStatusText(k.loadNotice.c_str());
         k.loadNotice.clear();

@@ -9,20 +9,23 @@
 
 #include "platform/pmwin.h"
 
-// Reads the state file of the current folder (the data folder) and applies
-// the volume and the play modes. With keepsList (the desktop launch) the
-// list and the place it holds wait for restoreSession, and the list and the
-// place are kept from now on. Before the main dialog opens.
+// Starts keeping the state file of the current folder (the data folder).
+// A folder launch's file is read now and its volume and play modes applied;
+// with keepsList (the desktop launch) the file is read by restoreSession,
+// after the first paint, and the list and the place are kept from then on.
+// Before the main dialog opens.
 void startSessionKeeper(bool keepsList);
 
-// Whether a list read at start waits for restoreSession.
+// Whether the desktop launch's state waits for restoreSession: the files of
+// the launch are added after it.
 bool sessionToRestore();
 
 // The main dialog has created its list box: changes of the list and of the
 // transport record are kept from here on.
 void connectSessionKeeper(HWND dialog);
 
-// Puts the remembered list back and selects the entry that played last, so
+// Reads the desktop launch's state file, applies its volume and play modes,
+// puts the remembered list back and selects the entry that played last, so
 // the dialog's header shows it; nothing plays. A state file that could not
 // be read is told here, once, on the status line. Main thread, once.
 void restoreSession();
