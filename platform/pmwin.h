@@ -128,6 +128,13 @@ constexpr ULONG LM_QUERYSELECTION = 0x0165;
 constexpr ULONG LM_SETITEMTEXT = 0x0166;    // mp1: index, mp2: text; the selection stays
 constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1: (index, buffer size), mp2: buffer
 constexpr ULONG LM_DELETEALL = 0x016E;
+// Quaverly's own: what an item shows besides its text. mp1: index, mp2: a
+// LISTITEMDETAILS; either text may be empty (nothing shown).
+constexpr ULONG LM_SETITEMDETAILS = 0x01A0;
+struct LISTITEMDETAILS {
+    const char* rightText;  // drawn at the item's right edge, after its text
+    const char* tip;        // the item's tooltip
+};
 constexpr SHORT LIT_END = -1;
 constexpr SHORT LIT_FIRST = -1;
 constexpr SHORT LIT_NONE = -1;

@@ -49,6 +49,7 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
     enablePlayableGroup(true);
     const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
     insertItem(LIT_END, shownName(added));
+    showItemDetails(hwndList, playlist.entryCount - 1, added);
     // Read even when a song name is stored: the tags show once it is cleared.
     requestTagName(hwndList, added.fullPath());
     return result;
@@ -65,8 +66,10 @@ void randomizeListWithSeed(std::uint32_t seed)
     for (auto [a, b] : randomTranspositions(playlist.entryCount, seed))
         swapEntries(a, b);
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
-    for (int i = 0; i < playlist.entryCount; ++i)
+    for (int i = 0; i < playlist.entryCount; ++i) {
         insertItem(LIT_END, shownName(playlist.entry(i)));
+        showItemDetails(hwndList, i, playlist.entry(i));
+    }
 }
 
 void randomizeList()

@@ -5,6 +5,7 @@
 #include "playlist/playlist_store.h"
 #include "playlist/playlist_window.h"
 #include "playlist/split_path.h"
+#include "playlist/tag_names.h"
 #include "resources/texts.h"
 #include "shell/main_dialog.h"
 #include "shell/state_file.h"
@@ -101,12 +102,10 @@ int indexOfEntry(std::uint64_t id)
     return -1;
 }
 
-// Hands the state as it is now to the writer.
-void submit()
+// The state as it is now; nothing when there is nothing to keep.
+std::optional<StateSnapshot> snapshotNow()
 {
     Keeper& k = g_keeper;
-    if (!k.writer)
-        return;
     const TransportState& record = transportState();
     StateSnapshot snapshot;
     SessionState& state = snapshot.state;
@@ -131,8 +130,18 @@ void submit()
     // A folder launch whose volume and play modes are as at a first start
     // has nothing to keep: no file is made.
     if (!k.keepsList && !state.volume && !state.loop && !state.shuffle)
+        return std::nullopt;
+    return snapshot;
+}
+
+// Hands the state as it is now to the writer.
+void submit()
+{
+    Keeper& k = g_keeper;
+    if (!k.writer)
         return;
-    k.writer->submit(std::move(snapshot));
+    if (std::optional<StateSnapshot> snapshot = snapshotNow())
+        k.writer->submit(std::move(*snapshot));
 }
 
 bool isCurrentTrack(const TransportState& s)
@@ -313,13 +322,22 @@ void restoreSession()
         g_goneEntries = std::move(gone);
     }
     setGoneFileCheck(restoredEntryGone);
+    // Their items say so.
+    for (int i = 0; i < playlist.entryCount; ++i) {
+        const PlaylistEntry entry = playlist.entry(i);
+        if (entryFileGone(entry))
+            showItemDetails(hwndList, i, entry);
+    }
     readList();
-    if (state.current < 0 || state.current >= playlist.entryCount)
-        return;
-    // As the user would select it: the header shows it, Play file plays it.
-    WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(USHORT(state.current)), MPFROMSHORT(TRUE));
-    k.place = Place{playlist.entryId[size_t(state.current)], state.positionMs, state.paused, {}};
-    k.resume = k.place;
+    if (state.current >= 0 && state.current < playlist.entryCount) {
+        // As the user would select it: the header shows it, Play file plays it.
+        WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(USHORT(state.current)), MPFROMSHORT(TRUE));
+        k.place = Place{playlist.entryId[size_t(state.current)], state.positionMs, state.paused, {}};
+        k.resume = k.place;
+    }
+    // The file holds this already: nothing to write until something changes.
+    if (std::optional<StateSnapshot> snapshot = snapshotNow())
+        k.writer->assumeWritten(std::move(*snapshot));
 }
 
 void sessionPlayList()

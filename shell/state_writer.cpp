@@ -26,6 +26,14 @@ void StateWriter::submit(StateSnapshot snapshot)
     changed_.notify_one();
 }
 
+void StateWriter::assumeWritten(StateSnapshot snapshot)
+{
+    std::lock_guard guard(lock_);
+    if (stopping_ || pending_)
+        return;
+    latest_ = std::move(snapshot);
+}
+
 void StateWriter::finish()
 {
     {

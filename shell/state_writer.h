@@ -36,6 +36,9 @@ public:
 
     // A new state to keep; a snapshot equal to the last one changes nothing.
     void submit(StateSnapshot snapshot);
+    // The state the file holds already (as read at start): not written, and
+    // a submit of the same changes nothing.
+    void assumeWritten(StateSnapshot snapshot);
     // Writes what is due (a change not written yet, a running position) at
     // once and ends the thread. Submits after it are dropped.
     void finish();

@@ -71,7 +71,9 @@ for round in $(seq $rounds); do
     before=$(wc -l <"$dir/starts")
     # Nothing plays by itself after the restore.
     [ "$(wc -l <"$dir/starts")" -eq "$before" ] || fail "round $round: something played by itself"
+    kept_before=$("$probe" "$data/quaverly-state.json" | grep -v '^entry ')
     playerctl -p quaverly play
+    played_from=$(now_ms)
     until_ok sh -c "[ \$(wc -l <'$dir/starts') -gt $before ]" ||
         { fail "round $round: Play played nothing"; break; }
     first=$(sed -n "$((before + 1))p" "$dir/starts" | cut -d' ' -f3-)
@@ -102,7 +104,10 @@ for round in $(seq $rounds); do
     position=$(field position)
     ran=$((killed - played_at))
     [ $ran -gt 3000 ] && ran=3000   # the track ends after 3 s, its time with it
-    if [ "$current" = "$((played + 1))" ] && [ "$position" -le 1500 ]; then
+    if [ $((killed - played_from)) -lt 1500 ] &&
+       [ "$("$probe" "$data/quaverly-state.json" | grep -v '^entry ')" = "$kept_before" ]; then
+        : # within the second a change waits to be written: the place as it was
+    elif [ "$current" = "$((played + 1))" ] && [ "$position" -le 1500 ]; then
         : # the next track was announced, its player not started yet
     elif [ "$current" != "$played" ]; then
         fail "round $round ($way): track $current kept, $played played"

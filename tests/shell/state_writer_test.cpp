@@ -119,3 +119,16 @@ TEST(StateWriter, FinishWritesWhatIsDueAtOnce)
     writer.submit(listOf(3));  // after the end: dropped
     EXPECT_EQ(written.count(), 2u);
 }
+
+TEST(StateWriter, WhatTheFileHoldsAlreadyIsNotWrittenAgain)
+{
+    Written written;
+    StateWriter writer(written.saver(), 50ms, 50ms);
+    writer.assumeWritten(listOf(3));
+    writer.submit(listOf(3));
+    writer.submit(listOf(4));
+    ASSERT_TRUE(waitFor([&] { return written.count() == 1; }));
+    writer.finish();
+    ASSERT_EQ(written.count(), 1u);
+    EXPECT_EQ(written.states[0].entries.size(), 4u);
+}
