@@ -6,6 +6,9 @@
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
 #include "playlist/add_files.h"
+#include "playlist/list_file.h"
+#include "playlist/list_format.h"
+#include "playlist/readable_file.h"
 #include "playlist/playlist_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
@@ -138,6 +141,28 @@ void playAddedEntry(int index)
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYFILE), 0);
 }
 
+// A playlist file a file manager opens Quaverly with (the types the desktop
+// entry registers) stands for the entries it lists, in its place; a list it
+// cannot read goes on as the file it is, for the add to refuse.
+std::vector<std::string> withListsOpened(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> opened;
+    for (const std::string& path : paths) {
+        const std::string extension = lowerExtension(path);
+        const bool isList = extension == "m3u" || extension == "m3u8" || extension == "pls" || extension == "xspf";
+        std::optional<ListedEntries> listed;
+        if (isList && isReadableFile(path))
+            listed = readListFile(path);
+        if (!listed || !listed->error.empty()) {
+            opened.push_back(path);
+            continue;
+        }
+        for (const ListedEntry& entry : listed->entries)
+            opened.push_back(entry.path);
+    }
+    return opened;
+}
+
 // Files from the command line go in as a drop on the list would bring them.
 void addStartupFiles()
 {
@@ -145,7 +170,7 @@ void addStartupFiles()
     batches.swap(startupFiles);
     for (const FileBatch& batch : batches) {
         const int before = playlist.entryCount;
-        addFilesAsDropped(hwndMain, hwndList, batch.paths);
+        addFilesAsDropped(hwndMain, hwndList, withListsOpened(batch.paths));
         if (batch.playFirst && playlist.entryCount > before)
             playAddedEntry(before);
     }
