@@ -1,5 +1,6 @@
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
+#include "shell/instance_label.h"
 #include "shell/media_control.h"
 #include "shell/session_keeper.h"
 
@@ -107,7 +108,14 @@ void initialise(HWND dialog)
                                place.cy, dialog, HWND_TOP, ID_PLAYLISTBOX, nullptr, nullptr);
     previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
     connectParts(dialog);
-    WinSetWindowText(dialog, QUAVERLY_TITLE);
+    WinSetWindowText(dialog, instanceWindowTitle().c_str());
+    // Beside the other Quaverlys that run, not on top of them: right and up
+    // (the template puts the first near the bottom of the screen).
+    if (const int offset = instanceWindowOffset(); offset > 0) {
+        SWP at;
+        if (WinQueryWindowPos(dialog, &at))
+            WinSetWindowPos(dialog, NULLHANDLE, at.x + offset, at.y + offset, 0, 0, SWP_MOVE);
+    }
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
     // The list has the focus at opening.
