@@ -267,6 +267,10 @@ void startSessionKeeper(bool keepsList)
         k.writer->finish();
     k = Keeper{};
     k.keepsList = keepsList;
+    {
+        std::lock_guard guard(g_goneLock);
+        g_goneEntries.clear();
+    }
     // A folder launch's file holds at most the volume and the play modes:
     // applied at once. The desktop launch's, with its list, is read after
     // the first paint, so the window shows as soon as without one.
