@@ -37,7 +37,7 @@ void setListButtonGroups(ListButtonGroups groups)
 }
 
 AddResult addEntry(const std::string& fileName, const std::string& songName,
-                   const std::string& directory)
+                   const std::string& directory, const std::string& listTitle)
 {
     AddResult result;
     {
@@ -48,6 +48,7 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
         return result;
     enablePlayableGroup(true);
     const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
+    setListTitle(added.id, listTitle);
     insertItem(LIT_END, shownName(added));
     showItemDetails(hwndList, playlist.entryCount - 1, added);
     // Read even when a song name is stored: the tags show once it is cleared.
@@ -80,6 +81,7 @@ void randomizeList()
 void emptyList()
 {
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
+    forgetListTitles();
     std::lock_guard guard(playlistLock());
     playlist.entryCount = 0;
 }

@@ -150,6 +150,11 @@ TEST_F(ListFormatsGuiTest, TaggedTracksAreSavedWithTheirTitlesAndLengths)
         }));
         for (const char* name : {"list.m3u8", "list.pls", "list.xspf"})
             save(name);
+        // Loaded again, the titles are shown, and they are no song names.
+        load("list.m3u8");
+        EXPECT_EQ(fullPaths(), (std::vector<std::string>{first, second}));
+        EXPECT_EQ(listItems(), (std::vector<std::string>{"Some Artist - First Song", "Only a Title"}));
+        EXPECT_EQ(songNames(), (std::vector<std::string>{"", ""}));
     });
     const std::string m3u8 = readBytes(dir.file("list.m3u8"));
     EXPECT_EQ(m3u8, "#EXTM3U\n#EXTINF:3,Some Artist - First Song\nmusic/first.mp3\n"
