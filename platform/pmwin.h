@@ -142,6 +142,13 @@ constexpr ULONG LM_QUERYSELECTION = 0x0165;
 constexpr ULONG LM_SETITEMTEXT = 0x0166;    // mp1: index, mp2: text; the selection stays
 constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1: (index, buffer size), mp2: buffer
 constexpr ULONG LM_DELETEALL = 0x016E;
+// Quaverly's own: what an item shows besides its text. mp1: index, mp2: a
+// LISTITEMDETAILS; either text may be empty (nothing shown).
+constexpr ULONG LM_SETITEMDETAILS = 0x01A1;
+struct LISTITEMDETAILS {
+    const char* rightText;  // drawn at the item's right edge, after its text
+    const char* tip;        // the item's tooltip
+};
 constexpr SHORT LIT_END = -1;
 constexpr SHORT LIT_FIRST = -1;
 constexpr SHORT LIT_NONE = -1;
@@ -504,6 +511,7 @@ BOOL pmShowBusyPointer(BOOL busy);
 // Runs fn once on the window's thread, after the window has first been
 // painted, so work that can wait does not delay the first paint.
 void pmAfterFirstPaint(HWND hwnd, void (*fn)());
+
 // Removes what a profile write of a process that ended during it left in
 // the profile's folder (crt::removeAbandonedSaves). Run at start-up.
 void pmRemoveAbandonedProfileSaves();

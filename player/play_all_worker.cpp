@@ -82,6 +82,18 @@ void playAllWorker(ULONG)
         if (!WinIsWindow(NULLHANDLE, transportWindow()))
             return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
+        if (entryFileGone(*entry)) {
+            // Nothing to play: said, and on to the next after the usual pause.
+            notify(WM_TRACKMISSING, USHORT(index));
+            if (playback.stopRequested == 1)
+                endOnStopRequest();
+            DosSleep(PAUSE_AFTER_TRACK_MS);
+            if (playback.stopRequested == 1)
+                endOnStopRequest();
+            ++playback.playAllIndex;
+            continue;
+        }
+
         playback.skipRequested = 0;
         const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
         if (playback.stopRequested == 1) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr ULONG WATCHER_STACK_SIZE = 0x8000;
 
 // Written by the main thread when its dialog opens; read by the worker.
 std::atomic<HWND> g_window{NULLHANDLE};
+std::atomic<GoneFileCheck> g_goneFileCheck{nullptr};
 
 // The entry's record with the facts its file gave when it started.
 NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
@@ -125,7 +128,29 @@ HWND transportWindow()
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
-           msg == WM_PLAYALLENDED;
+           msg == WM_PLAYALLENDED || msg == WM_TRACKMISSING;
+}
+
+bool trackFileMissing(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void setGoneFileCheck(GoneFileCheck check)
+{
+    g_goneFileCheck = check;
+}
+
+bool entryFileGone(const PlaylistEntry& entry)
+{
+    const GoneFileCheck check = g_goneFileCheck;
+    return check && check(entry.id, entry.fullPath());
+}
+
+PlayerFailure missingFileFailure(const std::string& fileName)
+{
+    return PlayerFailure{fileName, 0, localText(QT_TRANSLATE_NOOP("Quaverly", "the file cannot be found"))};
 }
 
 MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -153,6 +178,14 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
                 becomeIdle(s);  // as Stop playing leaves it
             playerGone(s);
             s.failure = std::move(failure);
+        });
+        break;
+    case WM_TRACKMISSING:
+        // The announced track's file is gone: said on the status line; the
+        // worker goes on to the next entry.
+        changeTransport([](TransportState& s) {
+            if (s.mode == PlayMode::PlayAll && s.track.index >= 0)
+                s.failure = missingFileFailure(s.track.fileName);
         });
         break;
     case WM_PLAYALLENDED:
@@ -185,11 +218,16 @@ void endAllPlaying()
 
 void playList()
 {
+    playListFrom(0);
+}
+
+void playListFrom(int index)
+{
     endAllPlaying();
     // The hand-over is set before the worker exists, so a Stop that comes
     // before its first step still finds it and is not lost.
     playback.stopRequested = 0;
-    playback.playAllIndex = 0;
+    playback.playAllIndex = std::max(index, 0);
     const APIRET rc = DosCreateThread(&playback.workerThreadId, playAllWorker, 0,
                                       CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
     if (rc != NO_ERROR) {
@@ -248,6 +286,13 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
+    if (entryFileGone(*entry)) {
+        changeTransport([&](TransportState& s) {
+            becomeIdle(s);
+            s.failure = missingFileFailure(entry->fileName);
+        });
+        return;
+    }
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {

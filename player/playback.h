@@ -7,6 +7,7 @@
 
 #include "platform/os2def.h"
 #include "player/transport.h"
+#include "playlist/playlist.h"
 
 // The notices the play-all worker and a single play's watcher send to the
 // transport window; the window's procedure hands them to transportNotice.
@@ -14,6 +15,7 @@ inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entr
 inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
 inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
+inline constexpr ULONG WM_TRACKMISSING = 0x1006;   // mp1: the entry index, whose file is gone
 
 // The window whose thread (the main thread) is sent the notices; the shell
 // gives its main dialog when it opens.
@@ -28,6 +30,9 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2);
 // The commands. playSelectedFile plays the entry at index, the list's
 // selection (-1: none, nothing happens).
 void playList();
+// Play list from the entry at index instead of the top (an index that names
+// no entry plays nothing, as the end of the list does).
+void playListFrom(int index);
 void stopPlayback();
 void nextTrack();
 void previousTrack();
@@ -62,6 +67,19 @@ void setShuffle(bool on);
 // Ends whatever plays: the play-all worker where it stands, a single play's
 // watcher, and the current session. The record goes back to idle.
 void endAllPlaying();
+
+// Whether the file is gone (a file that is there but cannot be read is not:
+// the player tells why).
+bool trackFileMissing(const std::string& path);
+// Which entries are known to be gone: those are said and passed over
+// instead of being handed to the player. The shell gives it (the entries it
+// found gone when it brought back a list); without one every entry is
+// handed to the player. Called on the main thread and the worker's.
+using GoneFileCheck = bool (*)(std::uint64_t entryId, const std::string& path);
+void setGoneFileCheck(GoneFileCheck check);
+bool entryFileGone(const PlaylistEntry& entry);
+// The failure a gone file is shown with: "the file cannot be found".
+PlayerFailure missingFileFailure(const std::string& fileName);
 
 // WM_TRACKSTARTED: beeps and shows the playing text of the entry.
 MRESULT onTrackStarted(int index);

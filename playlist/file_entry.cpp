@@ -24,8 +24,9 @@ void addFileEntries(const std::vector<FileToAdd>& files, EntryRefusals& refusals
         AddResult result = textCheck(file);
         if (result == AddResult::Added) {
             const std::string& song = songs.at(file.fileName);
+            // A list's title is shown, never kept as a song name.
             const bool useTitle = song.empty() && file.title != file.fileName;
-            result = addEntry(file.fileName, useTitle ? file.title : song, file.directory);
+            result = addEntry(file.fileName, song, file.directory, useTitle ? file.title : std::string());
         }
         refusals.note(result, file.directory + file.fileName);
     }

@@ -264,6 +264,13 @@ std::string writtenLocation(const std::string& path, const std::string& folder)
     return isValidUtf8(path) ? writtenPath(path, folder) : fileurl::encode(path);
 }
 
+std::string titleWithCreator(const ListedEntry& entry)
+{
+    if (entry.creator.empty() || entry.title.empty())
+        return entry.title;
+    return entry.creator + " - " + entry.title;
+}
+
 EntryTaker::EntryTaker(const ListReadControl& control, ListedEntries& listed)
     : control_(control), listed_(listed)
 {

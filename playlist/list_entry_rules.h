@@ -17,6 +17,10 @@ struct ListedEntry {
     std::string path;   // the full path (or as written, when relative to nothing)
     std::string title;  // the title the file gives it, or empty
     int seconds = -1;   // the length the file gives it; -1 when unknown
+    // The artist, written apart where the format has a place for it (XSPF's
+    // creator) and before the title ("artist - title") where it has not.
+    // The readers leave it empty: a list's titles are names to show.
+    std::string creator{};
 
     bool operator==(const ListedEntry&) const = default;
 };
@@ -160,6 +164,10 @@ std::optional<std::string> entryPathOf(std::string_view location, const ListPlac
 // spaces and it is cut, on a character boundary, to the length of an entry
 // text.
 std::string titleAsSongName(std::string_view title);
+
+// The title an M3U or PLS line gives the entry: "creator - title" when it has
+// both, else its title.
+std::string titleWithCreator(const ListedEntry& entry);
 
 // How a path is written into a list in `folder`: relative when the file lies
 // inside that folder, absolute otherwise. A relative path that a reader

@@ -3,6 +3,7 @@
 #include "platform/doscalls.h"
 #include "playlist/folder_files.h"
 #include "playlist/list_file.h"
+#include "playlist/list_format.h"
 #include "playlist/playlist_store.h"
 #include "playlist/playlist_window.h"
 #include "playlist/readable_file.h"
@@ -100,6 +101,13 @@ std::string lastPart(const std::string& path)
 
 // ---- On the worker's thread ------------------------------------------------------------
 
+// The playlist types the desktop entry opens Quaverly with, by their names.
+bool isListFileName(const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    return extension == "m3u" || extension == "m3u8" || extension == "pls" || extension == "xspf";
+}
+
 // Whether the playlist can keep the file's texts; notes why not.
 bool keepable(Reading& reading, const std::string& fullPath)
 {
@@ -146,6 +154,41 @@ void readFolder(Reading& reading, const std::string& path)
     }
 }
 
+// The entries of the list file at path, added to what the reading found,
+// as many as there is room for. False when the file could not be read as a
+// list: it then stays what it was asked as, a file for the add to judge.
+bool readListEntries(Reading& reading, const std::string& path)
+{
+    ListReadControl control;
+    control.room = reading.room - int(reading.result.found.size());
+    control.takesSlot = [&reading](const ListedEntry& entry) { return keepable(reading, entry.path); };
+    control.stopAsked = [&reading] { return reading.stopAsked(); };
+    control.progress = &reading.takenInWalk;
+    std::optional<ListedEntries> listed = readListFile(path, control);
+    reading.takenInWalk.store(0, std::memory_order_relaxed);
+    if (!listed) {
+        reading.result.listOpened = false;
+        return false;
+    }
+    if (listed->cancelled) {
+        reading.result.stopped = true;
+        return true;
+    }
+    if (!listed->error.empty()) {
+        reading.result.listError = listed->error;
+        return false;
+    }
+    for (ListedEntry& entry : listed->entries) {
+        auto [directory, fileName] = splitPath(entry.path);
+        take(reading, {std::move(directory), std::move(fileName), false, std::move(entry.title)});
+    }
+    reading.result.refusals.noteSkippedLines(listed->skippedLines);
+    reading.result.refusals.noteRefusedUrls(listed->refusedUrls);
+    if (listed->restNotRead)
+        reading.result.refusals.noteRestNotRead(path);
+    return true;
+}
+
 void readFiles(Reading& reading)
 {
     for (const FileToAdd& file : reading.files) {
@@ -169,6 +212,17 @@ void readFiles(Reading& reading)
                 return;
             continue;
         }
+        // A playlist file a file manager opens Quaverly with, or one dropped,
+        // stands for the entries it lists, in its place.
+        if (isListFileName(path) && isReadableFile(path)) {
+            Reading::Result before = reading.result;
+            if (readListEntries(reading, path)) {
+                if (reading.result.stopped)
+                    return;
+                continue;
+            }
+            reading.result = std::move(before);
+        }
         if (reading.unreadable != UnreadableFiles::Added && !isReadableFile(path)) {
             if (reading.unreadable == UnreadableFiles::Told)
                 reading.result.refusals.noteUnreadable(path);
@@ -179,35 +233,10 @@ void readFiles(Reading& reading)
     }
 }
 
+// Load list: the list file alone, read whole or not at all.
 void readList(Reading& reading)
 {
-    ListReadControl control;
-    control.room = reading.room;
-    control.takesSlot = [&reading](const ListedEntry& entry) { return keepable(reading, entry.path); };
-    control.stopAsked = [&reading] { return reading.stopAsked(); };
-    control.progress = &reading.taken;
-    std::optional<ListedEntries> listed = readListFile(reading.listPath, control);
-    if (!listed) {
-        reading.result.listOpened = false;
-        return;
-    }
-    if (listed->cancelled) {
-        reading.result.stopped = true;
-        return;
-    }
-    if (!listed->error.empty()) {
-        reading.result.listError = listed->error;
-        return;
-    }
-    reading.result.found.reserve(listed->entries.size());
-    for (ListedEntry& entry : listed->entries) {
-        auto [directory, fileName] = splitPath(entry.path);
-        reading.result.found.push_back({std::move(directory), std::move(fileName), false, std::move(entry.title)});
-    }
-    reading.result.refusals.noteSkippedLines(listed->skippedLines);
-    reading.result.refusals.noteRefusedUrls(listed->refusedUrls);
-    if (listed->restNotRead)
-        reading.result.refusals.noteRestNotRead(reading.listPath);
+    readListEntries(reading, reading.listPath);
 }
 
 void read(Reading& reading)

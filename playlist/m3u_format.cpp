@@ -76,7 +76,8 @@ std::string writeM3u(const std::vector<ListedEntry>& entries, const std::string&
 {
     std::string text = "#EXTM3U\n";
     for (const ListedEntry& entry : entries) {
-        const std::string title = isValidUtf8(entry.title) ? titleAsSongName(entry.title) : std::string();
+        const std::string shown = titleWithCreator(entry);
+        const std::string title = isValidUtf8(shown) ? titleAsSongName(shown) : std::string();
         text += std::string(EXTINF) + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "," +
                 title + "\n";
         text += writtenLocation(entry.path, folder) + "\n";

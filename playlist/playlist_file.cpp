@@ -1,5 +1,6 @@
 #include "playlist/playlist_file.h"
 
+#include "player/track_facts_reader.h"
 #include "playlist/chosen_files.h"
 #include "playlist/list_file.h"
 #include "playlist/list_reading.h"
@@ -33,6 +34,23 @@ void showFileError(HWND owner, const std::string& text)
     WinMessageBox(HWND_DESKTOP, owner, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
+// What a saved list says of an entry: its tags' title and artist and its
+// length where the facts reader knows them, else its shown text as before.
+ListedEntry listedEntryOf(const PlaylistEntry& entry)
+{
+    ListedEntry listed{entry.fullPath(), entry.displayText(), -1};
+    const std::optional<TrackFacts> facts = trackFactsReader().cached(listed.path);
+    if (!facts)
+        return listed;
+    if (!facts->title.empty()) {
+        listed.title = facts->title;
+        listed.creator = facts->artist;
+    }
+    if (facts->length)
+        listed.seconds = int((facts->length->count() + 500) / 1000);
+    return listed;
+}
+
 }  // namespace
 
 void savePlaylist(HWND owner)
@@ -42,8 +60,7 @@ void savePlaylist(HWND owner)
         return;
     std::vector<ListedEntry> entries;
     for (int i = 0; i < playlist.entryCount; ++i)
-        entries.push_back({playlist.directory[size_t(i)] + playlist.fileName[size_t(i)],
-                           playlist.displayText(i), -1});
+        entries.push_back(listedEntryOf(playlist.entry(i)));
     std::string reason;
     if (!writeListFile(*path, entries, reason))
         showFileError(owner, fillIn(localText(QT_TRANSLATE_NOOP("Quaverly",

@@ -38,7 +38,7 @@ void setListButtonGroups(ListButtonGroups groups)
 }
 
 AddResult addEntry(const std::string& fileName, const std::string& songName,
-                   const std::string& directory)
+                   const std::string& directory, const std::string& listTitle)
 {
     AddResult result;
     {
@@ -50,7 +50,9 @@ AddResult addEntry(const std::string& fileName, const std::string& songName,
     forgetPlayerFailure();
     enablePlayableGroup(true);
     const PlaylistEntry added = playlist.entry(playlist.entryCount - 1);
+    setListTitle(added.id, listTitle);
     insertItem(LIT_END, shownName(added));
+    showItemDetails(hwndList, playlist.entryCount - 1, added);
     // Read even when a song name is stored: the tags show once it is cleared.
     requestTagName(hwndList, added.fullPath());
     return result;
@@ -67,8 +69,10 @@ void randomizeListWithSeed(std::uint32_t seed)
     for (auto [a, b] : randomTranspositions(playlist.entryCount, seed))
         swapEntries(a, b);
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
-    for (int i = 0; i < playlist.entryCount; ++i)
+    for (int i = 0; i < playlist.entryCount; ++i) {
         insertItem(LIT_END, shownName(playlist.entry(i)));
+        showItemDetails(hwndList, i, playlist.entry(i));
+    }
     // The refilled list marks the entry that plays where it now stands.
     showPlayingEntry(transportState());
 }
@@ -81,6 +85,7 @@ void randomizeList()
 void emptyList()
 {
     WinSendMsg(hwndList, LM_DELETEALL, 0, 0);
+    forgetListTitles();
     std::lock_guard guard(playlistLock());
     playlist.entryCount = 0;
 }

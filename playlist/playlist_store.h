@@ -21,8 +21,9 @@ void setListButtonGroups(ListButtonGroups groups);
 // Appends the entry to the tables and the end of the list box and enables
 // Play list and Randomize. An entry the playlist cannot keep is refused and
 // nothing changes; the caller reports it (see EntryRefusals).
+// A title from a loaded playlist file is shown while there is no song name.
 AddResult addEntry(const std::string& fileName, const std::string& songName,
-                   const std::string& directory);
+                   const std::string& directory, const std::string& listTitle = {});
 
 void swapEntries(int a, int b);
 

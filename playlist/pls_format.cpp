@@ -130,8 +130,9 @@ std::string writePls(const std::vector<ListedEntry>& entries, const std::string&
         const ListedEntry& entry = entries[i];
         const std::string n = std::to_string(i + 1);
         text += "File" + n + "=" + writtenLocation(entry.path, folder) + "\n";
-        if (isValidUtf8(entry.title) && !entry.title.empty())
-            text += "Title" + n + "=" + titleAsSongName(entry.title) + "\n";
+        const std::string shown = titleWithCreator(entry);
+        if (isValidUtf8(shown) && !shown.empty())
+            text += "Title" + n + "=" + titleAsSongName(shown) + "\n";
         text += "Length" + n + "=" + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "\n";
     }
     text += "NumberOfEntries=" + std::to_string(entries.size()) + "\nVersion=2\n";

@@ -1,6 +1,8 @@
 #include "playlist/tag_names.h"
 
+#include "player/playback.h"
 #include "player/track_facts_reader.h"
+#include "resources/texts.h"
 #include "playlist/shown_name.h"
 
 #include <algorithm>
@@ -40,6 +42,7 @@ void showTagNames(HWND list)
     const LONG items = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
     for (int i = 0; i < playlist.entryCount && i < items; ++i) {
         const PlaylistEntry entry = playlist.entry(i);
+        showItemDetails(list, i, entry);
         if (!entry.songName.empty())
             continue;
         const std::string name = shownName(entry);
@@ -50,4 +53,18 @@ void showTagNames(HWND list)
         if (name != shown.data())
             WinSendMsg(list, LM_SETITEMTEXT, MPFROMSHORT(USHORT(i)), MPFROMP(name.c_str()));
     }
+}
+
+void showItemDetails(HWND list, int index, const PlaylistEntry& entry)
+{
+    const std::string path = entry.fullPath();
+    std::string right;
+    if (entryFileGone(entry)) {
+        right = localText(QT_TRANSLATE_NOOP("Quaverly", "missing"));
+    } else if (const std::optional<TrackFacts> facts = trackFactsReader().cached(path);
+               facts && facts->length) {
+        right = formatDuration(*facts->length);
+    }
+    const LISTITEMDETAILS details{right.c_str(), path.c_str()};
+    WinSendMsg(list, LM_SETITEMDETAILS, MPFROMSHORT(USHORT(index)), MPFROMP(&details));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/pmwin.h"
+#include "playlist/playlist.h"
 
 #include <string>
 
@@ -16,6 +17,11 @@ inline constexpr ULONG WM_TRACKFACTSREAD = WM_USER + 0x40;
 // window that hears when they are known. Returns at once.
 void requestTagName(HWND list, const std::string& fullPath);
 
-// Shows each entry's shownName() in its item where the item says otherwise.
-// Main thread, on WM_TRACKFACTSREAD.
+// Shows each entry's shownName() in its item where the item says otherwise,
+// and the item's details. Main thread, on WM_TRACKFACTSREAD.
 void showTagNames(HWND list);
+
+// What item index shows besides its text, so entries of the same name can be
+// told apart: its length at the right edge once known ("missing" instead for
+// a file found gone), and its full path as its tooltip. Main thread.
+void showItemDetails(HWND list, int index, const PlaylistEntry& entry);

@@ -196,6 +196,9 @@ std::string writeXspf(const std::vector<ListedEntry>& entries)
         const std::string title = titleAsSongName(entry.title);
         if (!title.empty() && fitsXml(title))
             xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("title"), textOf(title));
+        const std::string creator = titleAsSongName(entry.creator);
+        if (!creator.empty() && fitsXml(creator))
+            xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("creator"), textOf(creator));
         if (entry.seconds >= 0)
             xml.writeTextElement(XSPF_NAMESPACE, QStringLiteral("duration"),
                                  QString::number(qint64(entry.seconds) * 1000));

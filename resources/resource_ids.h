@@ -77,3 +77,6 @@ constexpr unsigned TID_LOGO = 32766;
 constexpr unsigned TID_PLAYTIME = 32765;
 // The playlist window's clock while a list or folder is read: shows and counts the reading.
 constexpr unsigned TID_LISTREADING = 32764;
+// The main dialog's one tick after its first paint that brings back the
+// remembered list, once the window is on screen.
+constexpr unsigned TID_SESSIONRESTORE = 32763;

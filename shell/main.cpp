@@ -3,9 +3,11 @@
 #include "resources/texts.h"
 #include "shell/command_line.h"
 #include "shell/hand_over_message.h"
+#include "shell/instance_label.h"
 #include "shell/instance_server.h"
 #include "shell/main_dialog.h"
 #include "shell/quaverly_main.h"
+#include "shell/session_keeper.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 
@@ -169,8 +171,13 @@ int main(int argc, char** argv)
     // From the menu song names are kept: the folder gets a database.
     if (line.desktopLaunch && !ensureSongDatabase(reason))
         std::fprintf(stderr, "Quaverly: %s; song names are not kept.\n", reason.c_str());
-    if (claim.listeningFd >= 0)
+    if (claim.listeningFd >= 0) {
         startInstanceServer(claim.listeningFd, claim.instanceFolder, dataFolder);
+        // Others that run for other folders: this one names its folder.
+        setInstanceLabel(otherRunningInstances(claim.instanceFolder, dataFolder), dataFolder);
+    }
     setStartupFiles(line.files, playsFirstFile(line));
+    // The volume and play modes of the last run; from the menu, its list.
+    startSessionKeeper(line.desktopLaunch);
     return runQuaverlyToTheEnd();
 }

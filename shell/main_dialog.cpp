@@ -1,6 +1,8 @@
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
+#include "shell/instance_label.h"
 #include "shell/media_control.h"
+#include "shell/session_keeper.h"
 
 #include "extra/settings_dialog.h"
 #include "player/display_text.h"
@@ -100,6 +102,21 @@ void connectParts(HWND dialog)
     showTransport(transportState());
 }
 
+void restoreThenAddStartupFiles()
+{
+    restoreSession();
+    if (!startupFiles.empty() && WinIsWindow(NULLHANDLE, hwndMain))
+        WinPostMsg(hwndMain, WM_ADDSTARTUPFILES, 0, 0);
+}
+
+// After the first paint: a tick, which comes once the painted window is on
+// the screen and everything queued meanwhile has been handled.
+void restoreAfterFirstPaint()
+{
+    if (WinIsWindow(NULLHANDLE, hwndMain))
+        WinStartTimer(hab, hwndMain, TID_SESSIONRESTORE, 1);
+}
+
 void initialise(HWND dialog)
 {
     const ListBoxPlace place = listBoxPlace(dialog);
@@ -108,13 +125,28 @@ void initialise(HWND dialog)
     previousListProc = WinSubclassWindow(hwndList, playlistWindowProc);
     initTransportControls(dialog);
     connectParts(dialog);
-    WinSetWindowText(dialog, QUAVERLY_TITLE);
+    WinSetWindowText(dialog, instanceWindowTitle().c_str());
+    // Beside the other Quaverlys that run, not on top of them: right and up
+    // (the template puts the first near the bottom of the screen).
+    if (const int offset = instanceWindowOffset(); offset > 0) {
+        SWP at;
+        if (WinQueryWindowPos(dialog, &at))
+            WinSetWindowPos(dialog, NULLHANDLE, at.x + offset, at.y + offset, 0, 0, SWP_MOVE);
+    }
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
-    if (!startupFiles.empty())
-        WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+    connectSessionKeeper(dialog);
+    // A remembered list comes back after the first paint, so the window
+    // shows as soon as without one; the files of the launch follow it.
+    if (sessionToRestore())
+        pmAfterFirstPaint(dialog, restoreAfterFirstPaint);
+    else {
+        restoreSession();
+        if (!startupFiles.empty())
+            WinPostMsg(dialog, WM_ADDSTARTUPFILES, 0, 0);
+    }
     startMediaControl(dialog);
 }
 
@@ -164,7 +196,7 @@ void selectionChanged()
 void command(HWND dialog, USHORT id)
 {
     switch (id) {
-    case ID_PLAYLIST: playList(); break;
+    case ID_PLAYLIST: sessionPlayList(); break;
     case ID_STOP: stopPlayback(); break;
     case ID_RANDOMIZE:
         randomizeList();
@@ -182,6 +214,8 @@ void command(HWND dialog, USHORT id)
     case ID_PLAYFILE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0); break;
     case ID_ADDFILES: addFiles(dialog); break;
     case ID_REMOVE: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_REMOVE), 0); break;
+    case MI_LOADLIST:
+    case MI_SAVELIST: WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(id), 0); break;
     // Esc: a list or folder being read is read no further (Stop is playback's).
     case DID_CANCEL: cancelListReading(); break;
     default: transportKeyCommand(id); break;  // DID_OK and the rest do not end the dialog
@@ -234,7 +268,9 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         initialise(hwnd);
         return TRUE;  // the focus is set
     case WM_ADDSTARTUPFILES:
-        addStartupFiles();
+        // Files handed over before the remembered list is back come after it.
+        if (!sessionToRestore())
+            addStartupFiles();
         return 0;
     case WM_COMMAND:
         command(hwnd, SHORT1FROMMP(mp1));
@@ -244,6 +280,11 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             const PlayClock::time_point now = PlayClock::now();
             showTransportTime(transportState(), now);
             tickPlayTime(transportState(), now);
+            return 0;
+        }
+        if (SHORT1FROMMP(mp1) == TID_SESSIONRESTORE) {
+            WinStopTimer(hab, hwnd, TID_SESSIONRESTORE);
+            restoreThenAddStartupFiles();
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -268,6 +309,8 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         if (isTransportNotice(msg))
             return transportNotice(msg, mp1, mp2);
+        if (isSessionNotice(msg))
+            return sessionNotice(msg, mp1, mp2);
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

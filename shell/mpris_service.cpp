@@ -5,6 +5,7 @@
 #include "platform/session_bus.h"
 #include "playlist/playlist_store.h"
 #include "resources/app_identity.h"
+#include "shell/instance_label.h"
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
 #include "shell/media_control.h"
@@ -234,7 +235,7 @@ QVariantMap mprisMetadata(const MediaState& state)
 
 // ---- org.mpris.MediaPlayer2 ----------------------------------------------------
 
-QString MprisRootAdaptor::identity() const { return QStringLiteral("Quaverly"); }
+QString MprisRootAdaptor::identity() const { return QString::fromStdString(instanceIdentity()); }
 QString MprisRootAdaptor::desktopEntry() const { return QStringLiteral(QUAVERLY_DESKTOP_ID); }
 QStringList MprisRootAdaptor::supportedUriSchemes() const { return {QStringLiteral("file")}; }
 QStringList MprisRootAdaptor::supportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }

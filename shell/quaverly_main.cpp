@@ -3,6 +3,7 @@
 #include "platform/doscalls.h"
 #include "player/playback.h"
 #include "shell/instance_server.h"
+#include "shell/session_keeper.h"
 #include "shell/startup.h"
 
 int runQuaverlyToTheEnd()
@@ -17,5 +18,7 @@ int runQuaverlyToTheEnd()
     // the session supervisors' to handle.)
     endAllPlaying();
     DosStopAllSessions();
+    // The place where the last track stopped, and any change not written yet.
+    finishSessionKeeper();
     return status;
 }

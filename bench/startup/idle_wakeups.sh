@@ -3,6 +3,9 @@
 # involuntary context switches of all its threads, and its CPU time, over
 # 10 s with nothing playing, on Xvfb. The bus run also counts the messages
 # Quaverly sends meanwhile (dbus-monitor).
+# With QUAVERLY_BENCH_REMEMBERED=1 it is the desktop launch instead, with a
+# remembered list of 100 entries brought back (its files there), whose
+# state file is written only when something changes.
 # Usage: bench/startup/idle_wakeups.sh BUILD_DIR [SECONDS]
 build=${1:-build}; seconds=${2:-10}
 quaverly=$(cd "$build" && pwd)/quaverly
@@ -23,7 +26,21 @@ if [ "$QUAVERLY_BENCH_OWN_BUS" = bus ]; then
     dbus-monitor --session "sender='org.mpris.MediaPlayer2.quaverly'" >"$dir/sent" 2>/dev/null &
     monitor=$!
 fi
-(cd "$dir" && exec "$quaverly") 2>/dev/null &
+launch=
+if [ -n "${QUAVERLY_BENCH_REMEMBERED-}" ]; then
+    export XDG_DATA_HOME="$dir/data"
+    mkdir -p "$dir/data/quaverly" "$dir/music"
+    cp "$dir/quaverly.ini" "$dir/data/quaverly/"
+    entries=
+    for i in $(seq 100); do
+        : >"$dir/music/track $i.mp3"
+        entries="$entries${entries:+,}{\"path\": \"$dir/music/track $i.mp3\", \"song\": \"\"}"
+    done
+    printf '{"format": 1, "entries": [%s], "current": 7, "position_ms": 5000, "paused": false}\n' \
+        "$entries" >"$dir/data/quaverly/quaverly-state.json"
+    launch=--desktop-launch
+fi
+(cd "$dir" && exec "$quaverly" $launch) 2>/dev/null &
 app=$!
 sleep 3  # start-up done, bus connected
 switches() {

@@ -7,10 +7,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QToolTip>
 #include <QValidator>
@@ -197,8 +199,47 @@ void notifyOwner(HWND control, USHORT code)
     deliver(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), MPFROMLONG(control));
 }
 
+namespace {
+
+// Draws an item as the style does, its text shortened where needed to leave
+// room for its right-hand text (a track's length), drawn at the right edge.
+class RightTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString right = index.data(ListBoxWidget::RIGHT_TEXT_ROLE).toString();
+        if (right.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int gap = item.fontMetrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+        const int room = item.fontMetrics.horizontalAdvance(right) + gap;
+        // The whole row's background and focus, then the text short of the room.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+        QStyleOptionViewItem left = item;
+        left.rect.setRight(item.rect.right() - room);
+        left.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &left, painter, widget);
+        const QRect rightRect = item.rect.adjusted(item.rect.width() - room, 0, -gap / 2, 0);
+        const bool selected = item.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(rightRect, Qt::AlignRight | Qt::AlignVCenter, right);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
 ListBoxWidget::ListBoxWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd)
 {
+    setItemDelegate(new RightTextDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
@@ -423,6 +464,20 @@ MRESULT listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return FALSE;
         ++list->programChanges;
         list->item(index)->setText(QString::fromLocal8Bit(PVOIDFROMMP<const char>(mp2)));
+        --list->programChanges;
+        return TRUE;
+    }
+    case LM_SETITEMDETAILS: {
+        const int index = SHORT(SHORT1FROMMP(mp1));
+        const auto* details = PVOIDFROMMP<const LISTITEMDETAILS>(mp2);
+        if (index < 0 || index >= count || !details)
+            return FALSE;
+        ++list->programChanges;
+        QListWidgetItem* item = list->item(index);
+        // An unchanged value changes nothing, so repeating a detail costs no repaint.
+        item->setData(ListBoxWidget::RIGHT_TEXT_ROLE,
+                      QString::fromLocal8Bit(details->rightText ? details->rightText : ""));
+        item->setData(Qt::ToolTipRole, QString::fromLocal8Bit(details->tip ? details->tip : ""));
         --list->programChanges;
         return TRUE;
     }

@@ -66,6 +66,8 @@ class ListBoxWidget : public QListWidget {
     Q_OBJECT
 public:
     explicit ListBoxWidget(HWND hwnd, QWidget* parent);
+    // The item's text drawn at its right edge (LM_SETITEMDETAILS).
+    static constexpr int RIGHT_TEXT_ROLE = Qt::UserRole + 1;
     HWND hwnd() const { return hwnd_; }
     // Requests made by the program change the list without notifications,
     // as on PM; only the user's selection sends LN_SELECT.

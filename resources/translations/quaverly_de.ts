@@ -415,5 +415,21 @@ Die Wiedergabeliste blieb unverändert.</translation>
         <source>Playing</source>
         <translation>Wird gespielt</translation>
     </message>
+    <message>
+        <source>The saved session was damaged and is set aside as &quot;%1&quot;.</source>
+        <translation>Die gespeicherte Sitzung war beschädigt und wurde als „%1“ beiseitegelegt.</translation>
+    </message>
+    <message>
+        <source>The saved session cannot be read: %1</source>
+        <translation>Die gespeicherte Sitzung kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the file cannot be found</source>
+        <translation>die Datei ist nicht zu finden</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>fehlt</translation>
+    </message>
 </context>
 </TS>

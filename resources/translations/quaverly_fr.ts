@@ -415,5 +415,21 @@ La liste de lecture est restée telle quelle.</translation>
         <source>Playing</source>
         <translation>En lecture</translation>
     </message>
+    <message>
+        <source>The saved session was damaged and is set aside as &quot;%1&quot;.</source>
+        <translation>La session enregistrée était endommagée&#x202f;; elle est mise de côté sous le nom «&#x202f;%1&#x202f;».</translation>
+    </message>
+    <message>
+        <source>The saved session cannot be read: %1</source>
+        <translation>La session enregistrée ne peut pas être lue&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the file cannot be found</source>
+        <translation>le fichier est introuvable</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>absent</translation>
+    </message>
 </context>
 </TS>

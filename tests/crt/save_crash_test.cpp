@@ -10,6 +10,8 @@
 #include "platform/crt/replace_file.h"
 #include "playlist/playlist_file_format.h"
 #include "shell/settings.h"
+#include "shell/state_file.h"
+#include "shell/state_writer.h"
 #include "songdb/song_database.h"
 #include "support/temp_dir.h"
 
@@ -74,9 +76,32 @@ struct Save {
     std::string newBytes;
 };
 
+// The state file before and after a save of the desktop launch's list.
+SessionState stateWithList(int entries, int current, std::int64_t positionMs)
+{
+    SessionState state;
+    state.keepsList = true;
+    for (int i = 0; i < entries; ++i)
+        state.entries.push_back({"/m/" + std::to_string(i) + ".mp3", ""});
+    state.current = current;
+    state.positionMs = positionMs;
+    return state;
+}
+
 std::vector<Save> saves()
 {
     return {
+        {"state file, through its writer's thread",
+         {{STATE_FILE, encodeStateFile(stateWithList(2, 0, 1000))}},
+         [] {
+             StateWriter writer([](const SessionState& state) { return saveStateFile(STATE_FILE, state); });
+             StateSnapshot snapshot;
+             snapshot.state = stateWithList(3, 2, 61000);
+             writer.submit(snapshot);
+             writer.finish();
+             return writer.writeCount() == 1 && writer.lastError() == 0;
+         },
+         STATE_FILE, encodeStateFile(stateWithList(2, 0, 1000)), encodeStateFile(stateWithList(3, 2, 61000))},
         {"song database",
          {{"quaverly.db", "a.mp3\r\nSong A\r\nb.mp3\r\nSong B\r\n"}},
          [] { return storeInSongDatabase("b.mp3", "New B").outcome == SongStoreOutcome::Stored; },
@@ -159,6 +184,9 @@ TEST(SaveCrash, AKilledSaveLeavesTheTargetOldOrNewAndNothingAfterARestart)
                 crt::removeAbandonedSaves(".");  // as the next start does
                 EXPECT_EQ(namesIn("."), before);
                 EXPECT_EQ(bytesOf(save.target), step < ReplaceStep::Replaced ? save.oldBytes : save.newBytes);
+                if (save.target == STATE_FILE) {
+                    EXPECT_EQ(loadStateFile(STATE_FILE).outcome, StateFileLoad::Outcome::Read);
+                }
             }
         }
     }

@@ -54,7 +54,8 @@ folder() {
     shift_dir=$1; shift
     for f; do printf 'x' >"$shift_dir/$f"; done
 }
-windows() { xdotool search --onlyvisible --name '^Quaverly v0\.5$' 2>/dev/null | wc -l | tr -d ' '; }
+# A second Quaverly's title goes on with its folder.
+windows() { xdotool search --onlyvisible --name '^Quaverly v0\.5' 2>/dev/null | wc -l | tr -d ' '; }
 windows_are() { [ "$(windows)" = "$1" ]; }
 # The pids of this test's Quaverly processes: this program, working in a
 # folder of this test (other tests may run the same program meanwhile).
@@ -136,6 +137,31 @@ start "$dir/c" y.mp3
 other=$last
 until_ok windows_are 2 || fail "no second window for another folder"
 expect "Quaverly processes" 2 "$(instances)"
+# Told apart: the second names its folder in its title and its media-control
+# identity, and opens 32 pixels right of and above the first (which the
+# template puts near the bottom of the screen).
+dash=$(printf '\342\200\224')  # an em dash
+window_at() {  # window_at TITLE: "X Y" of the visible window with that exact title
+    for w in $(xdotool search --onlyvisible --name '^Quaverly v0\.5' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w")" = "$1" ] || continue
+        xdotool getwindowgeometry --shell "$w" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'
+    done
+}
+second_titled() { [ -n "$(window_at "Quaverly v0.5 $dash $dir/c")" ]; }
+until_ok second_titled ||
+    fail "the second window's title does not name its folder"
+first_at=$(window_at "Quaverly v0.5")
+other_at=$(window_at "Quaverly v0.5 $dash $dir/c")
+if [ -n "$first_at" ] && [ -n "$other_at" ]; then
+    expect "the second window's place" "$(echo "$first_at" | awk '{ print $1 + 32, $2 - 32 }')" "$other_at"
+else
+    fail "windows not found: first at '$first_at', second at '$other_at'"
+fi
+if [ "$bus" = bus ]; then
+    until_ok on_bus "quaverly.instance$other" || fail "the second Quaverly is not on the bus"
+    expect "the second Quaverly's identity" "Quaverly $dash $dir/c" "$(dbus-send --session --print-reply=literal --dest="org.mpris.MediaPlayer2.quaverly.instance$other" /org/mpris/MediaPlayer2 \
+            org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2 string:Identity | sed 's/^ *variant *//; s/ *$//')"
+fi
 end $other
 
 echo "--- a Quaverly killed with SIGKILL leaves no obstacle"

@@ -41,7 +41,14 @@ fi
 desktop=$share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$desktop" || fail "Categories"
-grep -qx 'MimeType=audio/mpeg;' "$desktop" || fail "MimeType"
+# MP3s and the playlist types Quaverly reads; no folders, which file
+# managers would then open with Quaverly.
+grep -qx 'MimeType=audio/mpeg;audio/x-mpegurl;audio/mpegurl;application/vnd.apple.mpegurl;audio/x-scpls;application/xspf+xml;' "$desktop" ||
+    fail "MimeType"
+grep -q 'inode/directory' "$desktop" "$share/metainfo/$id.metainfo.xml" && fail "folders registered"
+for type in audio/mpeg audio/x-mpegurl audio/mpegurl application/vnd.apple.mpegurl audio/x-scpls application/xspf+xml; do
+    grep -q "<mediatype>$type</mediatype>" "$share/metainfo/$id.metainfo.xml" || fail "AppStream mediatype $type"
+done
 grep -q '^Exec=quaverly .*%F$' "$desktop" || fail "Exec with %F"
 grep -qx "Icon=$id" "$desktop" || fail "Icon"
 for lang in de fr; do

@@ -102,3 +102,26 @@ TEST_F(CommandLineFilesTest, WithoutFilesTheListStartsEmptyAndNothingIsShown)
     EXPECT_EQ(playlist.entryCount, 0);
     EXPECT_TRUE(boxes.seen().empty());
 }
+
+// A playlist file a file manager opens Quaverly with, or hands to the one
+// that runs, adds the entries it lists at the end, as a drop of those files
+// would; it never becomes an entry itself.
+TEST_F(CommandLineFilesTest, APlaylistFileAddsItsEntriesAtTheEnd)
+{
+    const std::string a = make("a.mp3");
+    const std::string b = make("b.mp3");
+    const std::string c = make("c.mp3");
+    writeFile("music/list.m3u8", "#EXTM3U\n#EXTINF:3,Artist - B\nb.mp3\n" + c + "\n");
+    writeFile("music/list.xspf",
+              "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+              "<track><location>file://" + a + "</location></track></trackList></playlist>");
+    setStartupFiles({a, dir.file("music/list.m3u8")});
+    MessageBoxWatcher boxes;
+    withMainDialog([&] {
+        EXPECT_TRUE(gui::waitUntil([] { return playlist.entryCount == 3; }));
+        addHandedOverFiles({dir.file("music/list.xspf")}, false);
+        EXPECT_TRUE(gui::waitUntil([] { return playlist.entryCount == 4; }));
+    });
+    EXPECT_EQ(fullPaths(), (std::vector<std::string>{a, b, c, a}));
+    EXPECT_TRUE(boxes.seen().empty());
+}

@@ -2,6 +2,10 @@
 // real file dialogs; the saved M3U8 played by the real mpg123.
 #include "playlist_gui.h"
 
+#include "player/track_facts_reader.h"
+#include "playlist/list_file.h"
+#include "support/mp3_maker.h"
+
 #include <QProcess>
 #include <filesystem>
 #include <sstream>
@@ -125,6 +129,61 @@ TEST_F(ListFormatsGuiTest, SavedListsOfEveryFormatLoadBackToTheSameList)
                   "#EXTINF:-1,c.mp3\n/elsewhere/c.mp3\n");
     });
     EXPECT_TRUE(boxes.seen().empty());
+}
+
+// Tracks whose facts Quaverly knows are saved with them: the tags' artist
+// and title and the length in every format (XSPF with the artist apart, the
+// length in milliseconds), read back by the project's own readers; the M3U8
+// still plays in its order with mpg123.
+TEST_F(ListFormatsGuiTest, TaggedTracksAreSavedWithTheirTitlesAndLengths)
+{
+    mp3::writeWav(dir.file("tone.wav"), 3.2);
+    std::filesystem::create_directory(dir.file("music"));
+    const std::string first = dir.file("music/first.mp3");
+    const std::string second = dir.file("music/second.mp3");
+    ASSERT_TRUE(mp3::encode(dir.file("tone.wav"), first, {"-b", "128", "--tt", "First Song", "--ta", "Some Artist"}));
+    ASSERT_TRUE(mp3::encode(dir.file("tone.wav"), second, {"-b", "128", "--tt", "Only a Title"}));
+    withMainDialog([&] {
+        addEntry("first.mp3", "", dir.file("music/"));
+        addEntry("second.mp3", "", dir.file("music/"));
+        ASSERT_TRUE(gui::waitUntil([&] {
+            return trackFactsReader().cached(first) && trackFactsReader().cached(second);
+        }));
+        for (const char* name : {"list.m3u8", "list.pls", "list.xspf"})
+            save(name);
+        // Loaded again, the titles are shown, and they are no song names.
+        load("list.m3u8");
+        EXPECT_EQ(fullPaths(), (std::vector<std::string>{first, second}));
+        EXPECT_EQ(listItems(), (std::vector<std::string>{"Some Artist - First Song", "Only a Title"}));
+        EXPECT_EQ(songNames(), (std::vector<std::string>{"", ""}));
+    });
+    const std::string m3u8 = readBytes(dir.file("list.m3u8"));
+    EXPECT_EQ(m3u8, "#EXTM3U\n#EXTINF:3,Some Artist - First Song\nmusic/first.mp3\n"
+                    "#EXTINF:3,Only a Title\nmusic/second.mp3\n");
+    const std::string pls = readBytes(dir.file("list.pls"));
+    EXPECT_NE(pls.find("Title1=Some Artist - First Song\nLength1=3\n"), std::string::npos) << pls;
+    EXPECT_NE(pls.find("Title2=Only a Title\nLength2=3\n"), std::string::npos) << pls;
+    const std::string xspf = readBytes(dir.file("list.xspf"));
+    EXPECT_NE(xspf.find("<title>First Song</title>"), std::string::npos) << xspf;
+    EXPECT_NE(xspf.find("<creator>Some Artist</creator>"), std::string::npos) << xspf;
+    EXPECT_NE(xspf.find("<duration>3000</duration>"), std::string::npos) << xspf;
+
+    const std::vector<std::pair<const char*, std::vector<std::string>>> titles = {
+        {"list.m3u8", {"Some Artist - First Song", "Only a Title"}},
+        {"list.pls", {"Some Artist - First Song", "Only a Title"}},
+        {"list.xspf", {"First Song", "Only a Title"}},
+    };
+    for (const auto& [name, expected] : titles) {
+        const std::optional<ListedEntries> read = readListFile(dir.file(name));
+        ASSERT_TRUE(read) << name;
+        ASSERT_EQ(read->entries.size(), 2u) << name;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(read->entries[i].path, i == 0 ? first : second) << name;
+            EXPECT_EQ(read->entries[i].title, expected[i]) << name;
+            EXPECT_EQ(read->entries[i].seconds, 3) << name;
+        }
+    }
+    EXPECT_EQ(playedByMpg123(dir.file("list.m3u8")), (std::vector<std::string>{first, second}));
 }
 
 // Lists written by hand after each format's description: the entries they
