@@ -11,9 +11,10 @@
 // The notices the play-all worker and a single play's watcher send to the
 // transport window; the window's procedure hands them to transportNotice.
 inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entry index
-inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
+inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs; mp2: 1 when driven
 inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
+inline constexpr ULONG WM_PLAYERREPORT = 0x1005;   // mp1: the driven session whose driver has a new report
 
 // The window whose thread (the main thread) is sent the notices; the shell
 // gives its main dialog when it opens.
