@@ -102,6 +102,7 @@ public:
             send("SILENCE\n", false);
             send("VOLUME " + fixed(volume_ * 100.0, 1) + "\n", false);
             send("LOAD " + d_.fullPath_ + "\n", true);
+            nextPoll_ = now + POSITION_POLL;
         } else {
             askPosition(now);
         }
@@ -314,8 +315,10 @@ private:
             }
             break;
         case Kind::Error:
-            // "No stream opened" answers a question asked after the end.
-            if (!ended_)
+            // "No stream opened" answers a question asked while no track
+            // was open (before its stream was found, after its end); it
+            // says nothing of the track.
+            if (!ended_ && reply.text.rfind("No stream opened", 0) != 0)
                 lastError_ = withoutSourceLocation(reply.text);
             break;
         default: break;
@@ -330,9 +333,10 @@ private:
             garbage(now);
             return;
         }
-        answered();
+        garbageRun_ = 0;
         ready_ = true;
         if (message.kind == Kind::Reply) {
+            answered();
             if (message.requestId == positionRequest_) {
                 positionRequest_ = 0;
                 if (message.success && message.number && !ended_)
@@ -445,7 +449,7 @@ private:
         if (ended_ || askedPosition_())
             return;
         if (d_.kind_ == DriverKind::Mpg123) {
-            if (streamSeen_)
+            if (ready_)
                 send("SAMPLE\n", true);
         } else {
             positionRequest_ = sendMpv(QJsonArray{QStringLiteral("get_property"), QStringLiteral("time-pos")});

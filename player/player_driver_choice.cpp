@@ -105,7 +105,8 @@ std::string mpg123RemoteCommand(const PlayerSettings& settings)
 
 double mpvVolumeFor(double linear)
 {
-    return 100.0 * std::cbrt(std::clamp(linear, 0.0, 1.0));
+    // To a thousandth, which no ear tells apart: 0.125 gives 50, not 49.99...
+    return std::round(100000.0 * std::cbrt(std::clamp(linear, 0.0, 1.0))) / 1000.0;
 }
 
 std::string mpvDrivenCommand(const PlayerSettings& settings, const std::string& fullPath,
