@@ -2,7 +2,9 @@
 
 #include "player/one_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -97,17 +99,26 @@ Mpg123Reply parseMpg123Line(std::string_view line)
             numberOf(words[2], reply.seconds) && reply.frame >= 0 && reply.seconds >= 0)
             reply.kind = Kind::Frame;
     } else if (line.size() > 1 && line[1] >= 'A' && line[1] <= 'Z') {
-        reply.kind = Kind::Other;  // "@H", "@T", ... of other commands
+        // "@H", "@T", ... of other commands; a known one malformed is not.
+        const std::string_view tag = line.substr(0, line.find(' '));
+        static constexpr std::string_view KNOWN[] = {"@R", "@V", "@I", "@S", "@E",
+                                                     "@P", "@SAMPLE", "@J", "@F"};
+        if (std::find(std::begin(KNOWN), std::end(KNOWN), tag) == std::end(KNOWN))
+            reply.kind = Kind::Other;
     }
     return reply;
 }
 
 std::string withoutSourceLocation(std::string_view line)
 {
-    // "[file:function():line] " somewhere near the start, then a level word.
+    // "[file:function():line] " at the start, or after one word and ": "
+    // (the program's name), then a level word.
     const size_t open = line.find('[');
     const size_t close = line.find("] ", open == std::string_view::npos ? 0 : open);
-    if (open != std::string_view::npos && close != std::string_view::npos && open < 16) {
+    const std::string_view before = line.substr(0, open == std::string_view::npos ? 0 : open);
+    const bool atStart = before.empty() || (before.size() > 2 && before.ends_with(": ") &&
+                                            before.find(' ') == before.size() - 1);
+    if (open != std::string_view::npos && close != std::string_view::npos && atStart) {
         const std::string_view place = line.substr(open + 1, close - open - 1);
         if (place.find(':') != std::string_view::npos && place.find("()") != std::string_view::npos) {
             line.remove_prefix(close + 2);
