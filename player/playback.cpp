@@ -122,6 +122,10 @@ void takeDriverReport(ULONG session)
 void stopCurrentSession()
 {
     changeTransport(playerGone);
+    // A driven player is told to go first: mpg123 -R takes no SIGTERM and
+    // would hold the stop for its whole grace.
+    if (const std::shared_ptr<PlayerDriver> driver = driverOf(playback.sessionId))
+        driver->endPlayer();
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
     forgetDriver(playback.sessionId);
 }

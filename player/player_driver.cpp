@@ -37,8 +37,8 @@ constexpr auto ANSWER_BOUND = seconds(3);
 // How often the position is asked for while the track plays; at once after
 // a start, a seek or a pause. Between two answers the time runs on by the
 // clock, which keeps time with the player's output to far better than the
-// half second that counts.
-constexpr auto POSITION_POLL = seconds(5);
+// half second that counts, so a rare question costs the fewest wake-ups.
+constexpr auto POSITION_POLL = seconds(15);
 // A report differing from the clock's by less than this is not announced.
 constexpr auto REPORT_TOLERANCE = milliseconds(150);
 
@@ -101,7 +101,10 @@ public:
             // The volume before the track, so it starts at it.
             send("SILENCE\n", false);
             send("VOLUME " + fixed(volume_ * 100.0, 1) + "\n", false);
+            // Answered by the stream's facts, or by the end of a track that
+            // has none, or by an error; a player silent after it has failed.
             send("LOAD " + d_.fullPath_ + "\n", true);
+            loadAnswered_ = false;
             nextPoll_ = now + POSITION_POLL;
         } else {
             askPosition(now);
@@ -280,9 +283,21 @@ private:
             garbage(now);
             return;
         }
-        answered();
+        // Until the load is answered, no other line answers anything.
+        if (loadAnswered_ || reply.kind == Kind::Stream || reply.kind == Kind::Error ||
+            (reply.kind == Kind::State && reply.state == 0)) {
+            loadAnswered_ = true;
+            answered();
+        } else {
+            garbageRun_ = 0;
+        }
         switch (reply.kind) {
-        case Kind::Banner: ready_ = true; break;
+        case Kind::Banner:
+            ready_ = true;
+            // It reads the load from now on.
+            if (!loadAnswered_)
+                unansweredSince_ = now;
+            break;
         case Kind::Stream:
             streamSeen_ = true;
             sampleRate_ = reply.sampleRate;
@@ -460,6 +475,18 @@ private:
 
     void takeWishes(Clock::time_point now)
     {
+        {
+            std::lock_guard lock(d_.lock_);
+            if (d_.endPlayer_ && !endSent_) {
+                endSent_ = true;
+                output_.clear();  // nothing else matters any more
+                send(d_.kind_ == DriverKind::Mpg123 ? std::string("QUIT\n")
+                                                    : mpvCommandLine(++lastRequest_, QJsonArray{QStringLiteral("quit")}),
+                     false);
+            }
+        }
+        if (endSent_)
+            return;
         // Before the player is up, what is wanted waits; after the track's
         // end nothing more is sent.
         if (ended_ || !ready_)
@@ -564,6 +591,8 @@ private:
     bool positionSeen_ = false;
     long sampleRate_ = 0;
     bool ended_ = false;
+    bool endSent_ = false;
+    bool loadAnswered_ = true;
     Clock::time_point endedAt_{};
     bool played_ = false;
     bool failed_ = false;
@@ -641,6 +670,15 @@ void PlayerDriver::setPaused(bool paused)
     {
         std::lock_guard lock(lock_);
         wantPaused_ = paused;
+    }
+    eventfd_write(wake_, 1);
+}
+
+void PlayerDriver::endPlayer()
+{
+    {
+        std::lock_guard lock(lock_);
+        endPlayer_ = true;
     }
     eventfd_write(wake_, 1);
 }

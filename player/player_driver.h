@@ -57,6 +57,9 @@ public:
     void setPaused(bool paused);
     void seekTo(PlayClock::duration position);
     void setVolume(double linear);
+    // Asks the player to end by its own command (mpg123 -R takes no
+    // SIGTERM), so a stop that follows finds it ending within its grace.
+    void endPlayer();
 
     // The latest report; taking it lets the next one be announced.
     DriverReport report();
@@ -81,6 +84,7 @@ private:
     bool wantPaused_ = false;
     std::optional<PlayClock::duration> seekTarget_;
     std::optional<double> volume_;
+    bool endPlayer_ = false;
     bool quit_ = false;
     // lock_: what the thread found.
     DriverReport report_;
