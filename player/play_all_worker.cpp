@@ -115,7 +115,7 @@ void playAllWorker(ULONG)
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
         else
             WinSendMsg(transportWindow(), WM_PLAYERSTARTED, MPFROMLONG(start.sessionId),
-                       MPFROMLONG(trackStart.driven() ? 1 : 0));
+                       MPFROMLONG(startKindOf(trackStart.driven(), trackStart.parametersRefused)));
 
         SessionEnd end = waitForSessionEnd(start.sessionId);
         if (playback.stopRequested == 1)

@@ -82,6 +82,21 @@ std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd
     return PlayerFailure{track.fileName, end->exitStatus, end->errorLine};
 }
 
+// The parameters the status line last said do not suit the driver: it
+// says so once for them. Main thread.
+std::string g_parametersNoted;
+bool g_parametersNotedOnce = false;
+
+bool firstPlainInstead()
+{
+    const std::string params = currentPlayerSettings().playerParams;
+    if (g_parametersNotedOnce && params == g_parametersNoted)
+        return false;
+    g_parametersNoted = params;
+    g_parametersNotedOnce = true;
+    return true;
+}
+
 // The seeks of the current driven session the record has counted.
 ULONG g_reportedSession = 0;
 std::uint64_t g_reportedSeeks = 0;
@@ -164,6 +179,11 @@ HWND transportWindow()
     return g_window;
 }
 
+PlayerStartKind startKindOf(bool driven, bool parametersRefused)
+{
+    return driven ? DRIVEN_START : parametersRefused ? PLAIN_INSTEAD_START : PLAIN_START;
+}
+
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
@@ -176,11 +196,12 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_TRACKSTARTED: return onTrackStarted(SHORT1FROMMP(mp1));
     case WM_PLAYERSTARTED:
-        changeTransport([session, driven = LONGFROMMP(mp2) != 0](TransportState& s) {
+        changeTransport([session, kind = LONGFROMMP(mp2)](TransportState& s) {
             if (s.mode != PlayMode::PlayAll)
                 return;
             s.session = session;
-            s.driven = driven;
+            s.driven = kind == DRIVEN_START;
+            s.plainInstead = kind == PLAIN_INSTEAD_START && firstPlainInstead();
             s.time = PlayTime{PlayClock::now(), {}, {}};
         });
         break;
@@ -322,6 +343,7 @@ void playSelectedFile(int selected)
         s.track = track;
         s.session = start.sessionId;
         s.driven = trackStart.driven();
+        s.plainInstead = trackStart.parametersRefused && firstPlainInstead();
         s.paused = false;
         s.time = PlayTime{PlayClock::now(), {}, {}};
         s.failure.reset();
@@ -439,6 +461,8 @@ MRESULT onTrackStarted(int index)
         if (track.index >= 0)
             s.track = track;
         s.session = 0;  // its player is about to start
+        s.driven = false;
+        s.plainInstead = false;
         s.paused = false;
         s.time = PlayTime{};
         s.failure.reset();

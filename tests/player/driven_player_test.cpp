@@ -220,6 +220,27 @@ TEST_F(DrivenPlayer, AFileThatCannotBeFoundIsToldWhateverThePlayer)
     });
 }
 
+TEST_F(DrivenPlayer, ParametersThatDoNotSuitMpg123sDriverPlayThePlainCommandAndSaySoOnce)
+{
+    withMainDialog([&] {
+        // Stays until stopped; as a plain command it gets the track as its last word.
+        usePlayer(fake("mpg123", "nobanner"), "-w out.wav");
+        addTracks({{"a.mp3", ""}});
+        const std::string note = " " + plainInsteadText();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            playFile(0);
+            ASSERT_TRUE(waitFor([] { return transportState().playerRuns(); }));
+            EXPECT_FALSE(transportState().driven);
+            EXPECT_FALSE(seekTrackTo(seconds(1)));
+            ASSERT_TRUE(waitFor([&] { return logHas("ARG " + musicDir + "/a.mp3"); }));
+            EXPECT_EQ(status().find(note) != std::string::npos, round == 0) << status();
+            stopSelectedFile();
+            fs::remove(log());
+        }
+    });
+}
+
 // ---- The real players ---------------------------------------------------------------
 
 struct RealPlayer {
