@@ -196,7 +196,7 @@ private:
                 if (line_.size() + piece.size() > LINE_LIMIT) {
                     line_.clear();
                     skipping_ = true;
-                    garbage(now);
+                    garbage();
                 } else {
                     line_.append(piece);
                 }
@@ -219,7 +219,7 @@ private:
     bool flush()
     {
         while (!output_.empty()) {
-            const ssize_t sent = send_(output_.data(), output_.size());
+            const ssize_t sent = sendNow(output_.data(), output_.size());
             if (sent < 0 && errno == EINTR)
                 continue;
             if (sent < 0)
@@ -229,7 +229,7 @@ private:
         return true;
     }
 
-    ssize_t send_(const char* data, size_t size)
+    ssize_t sendNow(const char* data, size_t size)
     {
         return ::send(d_.channel_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
@@ -261,7 +261,7 @@ private:
         garbageRun_ = 0;
     }
 
-    void garbage(Clock::time_point)
+    void garbage()
     {
         if (++garbageRun_ >= GARBAGE_LIMIT)
             fail(text(QT_TRANSLATE_NOOP("Quaverly", "the player's answers cannot be understood")));
@@ -280,7 +280,7 @@ private:
         using Kind = Mpg123Reply::Kind;
         const Mpg123Reply reply = parseMpg123Line(line);
         if (reply.kind == Kind::Garbage) {
-            garbage(now);
+            garbage();
             return;
         }
         // Until the load is answered, no other line answers anything.
@@ -320,7 +320,7 @@ private:
             if (reply.state == 1 || reply.state == 2) {
                 pauseInFlight_ = false;
                 pausedIs(reply.state == 1, now);
-            } else if (reply.state == 0 && loaded()) {
+            } else if (reply.state == 0 && ready_) {
                 trackEnded(streamSeen_ && positionSeen_,
                            lastError_.empty()
                                ? text(QT_TRANSLATE_NOOP("Quaverly", "not an MPEG audio file"))
@@ -345,7 +345,7 @@ private:
         using Kind = MpvMessage::Kind;
         const MpvMessage message = parseMpvLine(line);
         if (message.kind == Kind::Garbage) {
-            garbage(now);
+            garbage();
             return;
         }
         garbageRun_ = 0;
@@ -390,8 +390,6 @@ private:
             return text(QT_TRANSLATE_NOOP("Quaverly", "no audio output could be opened"));
         return fileError;
     }
-
-    bool loaded() const { return ready_; }
 
     void trackEnded(bool played, std::string failure)
     {
@@ -461,7 +459,7 @@ private:
     void askPosition(Clock::time_point now)
     {
         nextPoll_ = now + POSITION_POLL;
-        if (ended_ || askedPosition_())
+        if (ended_ || positionAsked())
             return;
         if (d_.kind_ == DriverKind::Mpg123) {
             if (ready_)
@@ -471,7 +469,7 @@ private:
         }
     }
 
-    bool askedPosition_() const { return d_.kind_ == DriverKind::Mpv && positionRequest_ != 0; }
+    bool positionAsked() const { return d_.kind_ == DriverKind::Mpv && positionRequest_ != 0; }
 
     void takeWishes(Clock::time_point now)
     {
