@@ -205,6 +205,23 @@ TEST_F(DrivenPlayer, AFaultyPlayerEndsItsTrackWithAToldFailure)
     });
 }
 
+TEST_F(DrivenPlayer, APlayAllGoesOnAfterAPlayerThatDiedAndAFileThatIsGone)
+{
+    withMainDialog([&] {
+        usePlayer(fake("mpg123", "die"), "");
+        addTracks({{"one.mp3", ""}});
+        addEntry("gone.mp3", "", musicDir + "/");
+        addTracks({{"three.mp3", ""}});
+        press(ID_PLAYLIST);
+        ASSERT_TRUE(waitFor([] { return mode() == PlayMode::PlayAll; }));
+        ASSERT_TRUE(waitFor([] { return mode() == PlayMode::Idle; }, 20000));
+        // Both players ran, the gone file had none, and the last failure stays.
+        EXPECT_EQ(logCount("LOAD "), 2);
+        EXPECT_TRUE(logHas("LOAD " + musicDir + "/three.mp3"));
+        EXPECT_EQ(status(), "Could not play \"three.mp3\": the player ended before the end of the track");
+    });
+}
+
 TEST_F(DrivenPlayer, AFileThatCannotBeFoundIsToldWhateverThePlayer)
 {
     withMainDialog([&] {
