@@ -160,6 +160,22 @@ std::string_view lastNonEmptyLine(std::string_view text);
 // is being ended.
 APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid);
 
+// A host extension for a player that Quaverly talks to: where the player's
+// end of its socket goes.
+enum class PlayerChannel {
+    Stdio,       // the player's standard input and output
+    Descriptor,  // the player's descriptor 3; its standard input and output stay /dev/null
+};
+
+// DosStartSession for a driven player: the session's player gets one end
+// of a stream socket as the channel says, and *channel receives the other
+// end (close-on-exec, non-blocking), which the caller owns and closes. Its
+// end of file means the player and whatever shares its end have ended.
+// Nothing but the player holds that end: not the supervisor, its guard, or
+// another session. On failure *channel is -1.
+APIRET DosStartDrivenSession(const STARTDATA* start, PlayerChannel kind, ULONG* sessionId,
+                             PID* pid, int* channel);
+
 // Ends the session's whole process group: SIGTERM to the group (the player
 // itself receives it), SIGCONT so a paused player can act on it, up to 300 ms
 // for the group to end, then SIGKILL for whatever is left. Returns once the

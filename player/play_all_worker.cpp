@@ -17,6 +17,7 @@
 #include "player/player_command.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
+#include "player/track_start.h"
 #include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
@@ -95,7 +96,8 @@ void playAllWorker(ULONG)
         }
 
         playback.skipRequested = 0;
-        const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
+        const TrackStart trackStart = startTrack(player, *entry);
+        const SessionStart& start = trackStart.session;
         if (playback.stopRequested == 1) {
             // A stop that came while the track was starting: the start was
             // refused, or its session is the current one, which the
@@ -106,14 +108,28 @@ void playAllWorker(ULONG)
             endOnFailure(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
             return;
         }
+        if (trackStart.refused()) {
+            // No player ran: the track's failure is told as a player's end
+            // would tell it, and the list goes on after the pause.
+            const SessionEnd refused = refusedEnd(trackStart.refusal);
+            notify(WM_PLAYERENDED, 0, &refused);
+            if (playback.stopRequested == 1)
+                endOnStopRequest();
+            DosSleep(PAUSE_AFTER_TRACK_MS);
+            if (playback.stopRequested == 1)
+                endOnStopRequest();
+            ++playback.playAllIndex;
+            continue;
+        }
         // A Next or Prev that came while the track was starting may have
         // stopped the previous session instead of this one.
         if (playback.skipRequested == 1)
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
         else
-            notify(WM_PLAYERSTARTED, start.sessionId);
+            WinSendMsg(transportWindow(), WM_PLAYERSTARTED, MPFROMLONG(start.sessionId),
+                       MPFROMLONG(startKindOf(trackStart.driven(), trackStart.parametersRefused)));
 
-        const SessionEnd end = waitForSessionEnd(start.sessionId);
+        SessionEnd end = waitForSessionEnd(start.sessionId);
         if (playback.stopRequested == 1)
             endOnStopRequest();
         if (end.rc != NO_ERROR) {
@@ -121,6 +137,7 @@ void playAllWorker(ULONG)
             endOnFailure(localText(QT_TRANSLATE_NOOP("Quaverly", "DosReadQueue error, rc=")), end.rc);
             return;
         }
+        completeSessionEnd(start.sessionId, end);
         notify(WM_PLAYERENDED, start.sessionId, &end);
         if (playback.stopRequested == 1)
             endOnStopRequest();
@@ -143,7 +160,9 @@ void singlePlayWatcher(ULONG session)
 {
     // Ended by the thread end (Stop, a new play, closing), the wait takes no
     // notice and nothing is sent.
-    const SessionEnd end = waitForSessionEnd(session);
-    if (end.rc == NO_ERROR)
-        notify(WM_PLAYERENDED, session, &end);
+    SessionEnd end = waitForSessionEnd(session);
+    if (end.rc != NO_ERROR)
+        return;
+    completeSessionEnd(session, end);
+    notify(WM_PLAYERENDED, session, &end);
 }

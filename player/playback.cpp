@@ -8,7 +8,9 @@
 #include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_program.h"
+#include "player/player_driver.h"
 #include "player/player_session.h"
+#include "player/track_start.h"
 #include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
@@ -68,17 +70,74 @@ void playerGone(TransportState& s)
 {
     s.session = 0;
     s.paused = false;
+    s.driven = false;
     holdTime(s.time);
 }
 
 // A track that ended by itself with a failure: a non-zero exit or a signal,
 // except the 126 and 127 of a player that could not run at all, which the
 // "player cannot run" box reports instead.
+// A driven track failed when its driver says so, whatever the exit status.
 std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd* end)
 {
-    if (!end || end->exitStatus == 0 || playerCouldNotRun(end->exitStatus))
+    if (!end || playerCouldNotRun(end->exitStatus))
+        return std::nullopt;
+    if (end->driven) {
+        if (!end->drivenFailure)
+            return std::nullopt;
+        return PlayerFailure{track.fileName, end->exitStatus, *end->drivenFailure};
+    }
+    if (end->exitStatus == 0)
         return std::nullopt;
     return PlayerFailure{track.fileName, end->exitStatus, end->errorLine};
+}
+
+// The parameters the status line last said do not suit the driver: it
+// says so once for them. Main thread.
+std::string g_parametersNoted;
+bool g_parametersNotedOnce = false;
+
+bool firstPlainInstead()
+{
+    const std::string params = currentPlayerSettings().playerParams;
+    if (g_parametersNotedOnce && params == g_parametersNoted)
+        return false;
+    g_parametersNoted = params;
+    g_parametersNotedOnce = true;
+    return true;
+}
+
+// The seeks of the current driven session the record has counted.
+ULONG g_reportedSession = 0;
+std::uint64_t g_reportedSeeks = 0;
+
+// A driver's new report: the record's time follows the player's position,
+// run on by the clock from the moment it held.
+void takeDriverReport(ULONG session)
+{
+    const std::shared_ptr<PlayerDriver> driver = driverOf(session);
+    if (!driver)
+        return;
+    const DriverReport report = driver->report();
+    if (g_reportedSession != session) {
+        g_reportedSession = session;
+        g_reportedSeeks = 0;
+    }
+    const std::uint64_t newSeeks = report.seeks - std::min(report.seeks, g_reportedSeeks);
+    g_reportedSeeks = report.seeks;
+    changeTransport([&](TransportState& s) {
+        if (s.session != session || !s.driven)
+            return;
+        s.seekCount += newSeeks;
+        if (!report.known)
+            return;
+        s.time.started = report.at - report.position;
+        s.time.heldBefore = {};
+        if (s.paused)
+            s.time.heldSince = report.at;
+        else
+            s.time.heldSince.reset();
+    });
 }
 
 // Stops the current session, which ends its player: no player runs from
@@ -88,7 +147,12 @@ std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd
 void stopCurrentSession()
 {
     changeTransport(playerGone);
+    // A driven player is told to go first: mpg123 -R takes no SIGTERM and
+    // would hold the stop for its whole grace.
+    if (const std::shared_ptr<PlayerDriver> driver = driverOf(playback.sessionId))
+        driver->endPlayer();
     DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
+    forgetDriver(playback.sessionId);
 }
 
 // Takes the end notices nobody waits for off the termination queue. Only
@@ -125,10 +189,15 @@ HWND transportWindow()
     return g_window;
 }
 
+PlayerStartKind startKindOf(bool driven, bool parametersRefused)
+{
+    return driven ? DRIVEN_START : parametersRefused ? PLAIN_INSTEAD_START : PLAIN_START;
+}
+
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
-           msg == WM_PLAYALLENDED || msg == WM_TRACKMISSING;
+           msg == WM_PLAYALLENDED || msg == WM_PLAYERREPORT || msg == WM_TRACKMISSING;
 }
 
 bool trackFileMissing(const std::string& path)
@@ -159,13 +228,16 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_TRACKSTARTED: return onTrackStarted(SHORT1FROMMP(mp1));
     case WM_PLAYERSTARTED:
-        changeTransport([session](TransportState& s) {
+        changeTransport([session, kind = LONGFROMMP(mp2)](TransportState& s) {
             if (s.mode != PlayMode::PlayAll)
                 return;
             s.session = session;
+            s.driven = kind == DRIVEN_START;
+            s.plainInstead = kind == PLAIN_INSTEAD_START && firstPlainInstead();
             s.time = PlayTime{PlayClock::now(), {}, {}};
         });
         break;
+    case WM_PLAYERREPORT: takeDriverReport(session); break;
     case WM_PLAYERENDED:
         // A notice of a session that is no longer the current one (stopped,
         // or replaced since) changes nothing. The current one ended by
@@ -212,6 +284,7 @@ void endAllPlaying()
     endThread(playback.workerThreadId);
     endThread(playback.watcherThreadId);
     stopCurrentSession();
+    forgetAllDrivers();
     releaseUnreadNotices();
     changeTransport(becomeIdle);
 }
@@ -302,7 +375,17 @@ void playSelectedFile(int selected)
     // This thread starts the player, so it reads the facts unless the
     // reader has them already (a few milliseconds for a large file).
     const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
-    const SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(player, *entry));
+    const TrackStart trackStart = startTrack(player, *entry);
+    if (trackStart.refused()) {
+        // Nothing plays; the file's failure is shown as a player's would be.
+        const SessionEnd end = refusedEnd(trackStart.refusal);
+        changeTransport([&](TransportState& s) {
+            becomeIdle(s);
+            s.failure = failureOf(track, &end);
+        });
+        return;
+    }
+    const SessionStart& start = trackStart.session;
     if (start.rc != NO_ERROR) {
         showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
         return;
@@ -311,6 +394,8 @@ void playSelectedFile(int selected)
         s.mode = PlayMode::Single;
         s.track = track;
         s.session = start.sessionId;
+        s.driven = trackStart.driven();
+        s.plainInstead = trackStart.parametersRefused && firstPlainInstead();
         s.paused = false;
         s.time = PlayTime{PlayClock::now(), {}, {}};
         s.failure.reset();
@@ -334,8 +419,18 @@ bool pauseTrack()
     const TransportState& state = transportState();
     if (state.paused)
         return true;
-    if (!state.canPause() || DosPauseSession(state.session) != NO_ERROR)
+    if (!state.canPause())
         return false;
+    // A driven player holds the track by its own command; a plain one is
+    // stopped where it stands.
+    if (state.driven) {
+        const std::shared_ptr<PlayerDriver> driver = driverOf(state.session);
+        if (!driver)
+            return false;
+        driver->setPaused(true);
+    } else if (DosPauseSession(state.session) != NO_ERROR) {
+        return false;
+    }
     changeTransport([](TransportState& s) {
         s.paused = true;
         holdTime(s.time);
@@ -350,7 +445,10 @@ bool resumeTrack()
         return false;
     // A session ended from outside while held has nothing to continue;
     // either way the track no longer counts as paused.
-    DosResumeSession(state.session);
+    if (!state.driven)
+        DosResumeSession(state.session);
+    else if (const std::shared_ptr<PlayerDriver> driver = driverOf(state.session))
+        driver->setPaused(false);
     changeTransport([](TransportState& s) {
         s.paused = false;
         // A player that ended while held keeps its time where it stood.
@@ -360,21 +458,34 @@ bool resumeTrack()
     return true;
 }
 
-// Only a driven player can be moved, and no driver runs a player yet: a
-// plain player command is started and left to play its track.
-bool seekTrackTo(PlayClock::duration)
+// Only a driven player can be moved; the record follows once the player
+// confirms the seek (its driver's report).
+bool seekTrackTo(PlayClock::duration position)
 {
-    return false;
+    const TransportState& state = transportState();
+    if (!state.canSeek())
+        return false;
+    const std::shared_ptr<PlayerDriver> driver = driverOf(state.session);
+    if (!driver)
+        return false;
+    driver->seekTo(std::max(position, PlayClock::duration::zero()));
+    return true;
 }
 
-bool seekTrackBy(PlayClock::duration)
+bool seekTrackBy(PlayClock::duration offset)
 {
-    return false;
+    const TransportState& state = transportState();
+    return seekTrackTo(elapsedTime(state, PlayClock::now()) + offset);
 }
 
 void setPlayerVolume(double volume)
 {
     volume = std::clamp(volume, 0.0, 1.0);
+    setStartVolume(volume);
+    const TransportState& state = transportState();
+    if (state.driven)
+        if (const std::shared_ptr<PlayerDriver> driver = driverOf(state.session))
+            driver->setVolume(volume);
     changeTransport([volume](TransportState& s) { s.volume = volume; });
 }
 
@@ -407,6 +518,8 @@ MRESULT onTrackStarted(int index)
         if (track.index >= 0)
             s.track = track;
         s.session = 0;  // its player is about to start
+        s.driven = false;
+        s.plainInstead = false;
         s.paused = false;
         s.time = PlayTime{};
         s.failure.reset();

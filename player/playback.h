@@ -12,9 +12,17 @@
 // The notices the play-all worker and a single play's watcher send to the
 // transport window; the window's procedure hands them to transportNotice.
 inline constexpr ULONG WM_TRACKSTARTED = 0x1000;   // WM_USER + 0; mp1: the entry index
-inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs
+inline constexpr ULONG WM_PLAYERSTARTED = 0x1002;  // mp1: the session whose player now runs; mp2: a PlayerStartKind
+// How a track's player was started.
+enum PlayerStartKind : ULONG {
+    PLAIN_START = 0,          // the plain command: the player has no driver
+    DRIVEN_START = 1,         // by its driver
+    PLAIN_INSTEAD_START = 2,  // the plain command, for the parameters do not suit the driver
+};
+PlayerStartKind startKindOf(bool driven, bool parametersRefused);
 inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
+inline constexpr ULONG WM_PLAYERREPORT = 0x1005;   // mp1: the driven session whose driver has a new report
 inline constexpr ULONG WM_TRACKMISSING = 0x1006;   // mp1: the entry index, whose file is gone
 
 // The window whose thread (the main thread) is sent the notices; the shell

@@ -29,7 +29,10 @@ SessionRequest::SessionRequest(const std::string& commandLine)
     data_.ObjectBuffLen = sizeof objectBuffer_;
 }
 
-SessionStart startPlayerSessionQuietly(const std::string& commandLine)
+namespace {
+
+SessionStart startSession(const std::string& commandLine, std::optional<PlayerChannel> kind,
+                          int* channel)
 {
     SessionRequest request(commandLine);
 
@@ -42,7 +45,9 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine)
         playback.queueHandle = queueByName(TERMINATION_QUEUE);
 
     SessionStart start;
-    start.rc = DosStartSession(&request.data(), &start.sessionId, &start.pid);
+    start.rc = kind ? DosStartDrivenSession(&request.data(), *kind, &start.sessionId, &start.pid,
+                                            channel)
+                    : DosStartSession(&request.data(), &start.sessionId, &start.pid);
     if (start.rc == NO_ERROR) {
         // Written before the caller's next look at stopRequested, so a Stop
         // either sees this session or is seen by the caller.
@@ -50,6 +55,19 @@ SessionStart startPlayerSessionQuietly(const std::string& commandLine)
         playback.sessionPid = start.pid;
     }
     return start;
+}
+
+}  // namespace
+
+SessionStart startPlayerSessionQuietly(const std::string& commandLine)
+{
+    return startSession(commandLine, std::nullopt, nullptr);
+}
+
+SessionStart startDrivenSessionQuietly(const std::string& commandLine, PlayerChannel kind,
+                                       int* channel)
+{
+    return startSession(commandLine, kind, channel);
 }
 
 std::string lastErrorLine(std::string_view errorTail)

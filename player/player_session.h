@@ -4,6 +4,7 @@
 
 #include "platform/doscalls.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,11 @@ struct SessionStart {
 };
 
 // Makes sure the termination queue exists, starts the session and records
-// it as the current session in the playback state. Reports nothing.
+// it as the current session in the playback state. Reports nothing. With a
+// channel, the player is driven: *channel receives Quaverly's end of it.
 SessionStart startPlayerSessionQuietly(const std::string& commandLine);
+SessionStart startDrivenSessionQuietly(const std::string& commandLine, PlayerChannel kind,
+                                       int* channel);
 
 struct SessionEnd {
     APIRET rc = NO_ERROR;  // of the queue read; the rest is valid only when 0
@@ -47,6 +51,10 @@ struct SessionEnd {
     // bytes the end notice carries), control characters made spaces; empty
     // when it wrote none.
     std::string errorLine;
+    // A driven player's end: its driver's verdict, in drivenFailure (none:
+    // the track played; an empty text: the exit status tells the failure).
+    bool driven = false;
+    std::optional<std::string> drivenFailure;
 };
 
 // The line of a player's standard error tail that the status line shows:

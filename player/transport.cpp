@@ -54,6 +54,12 @@ std::string playingText(int index)
     return playingText(track);
 }
 
+std::string plainInsteadText()
+{
+    return localText(QT_TRANSLATE_NOOP(
+        "Quaverly", "(the player parameters do not work with mpg123 -R: no seeking, no volume)"));
+}
+
 std::string pausedText(const std::string& playingText)
 {
     return fillIn(localText(QT_TRANSLATE_NOOP("Quaverly", "Paused: %1")), {playingText});
@@ -109,6 +115,8 @@ std::string statusText(const TransportState& state, PlayClock::time_point)
     if (!state.canStop() || state.track.index < 0)
         return IDLE_STATUS_TEXT;
     std::string text = playingText(state.track);
+    if (state.plainInstead)
+        text += ' ' + plainInsteadText();
     if (state.paused)
         text = pausedText(text);
     return text;

@@ -89,6 +89,10 @@ struct TransportState {
     // can seek, set its volume and report its position. False for a plain
     // player command and while no player runs.
     bool driven = false;
+    // The track plays by the plain command although its player has a
+    // driver, for the player parameters do not suit it: the status line
+    // says so, for the first such track after the parameters changed.
+    bool plainInstead = false;
     // Counts the seeks the player has confirmed, so a view can tell each
     // one (the media controls' Seeked signal).
     std::uint64_t seekCount = 0;
@@ -142,6 +146,9 @@ std::string playingText(const NowPlaying& track);
 // The same for entry index of the playlist as it is now; empty for no
 // entry. Main thread.
 std::string playingText(int index);
+// What the status line adds for a track played by the plain command
+// instead of the driver.
+std::string plainInsteadText();
 // "Paused: " and the playing text.
 std::string pausedText(const std::string& playingText);
 // The status line after a failure: "Could not play \"FILE\": LINE", or the

@@ -261,8 +261,12 @@ int main(int argc, char** argv)
     HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
     gui::when([] { return hwndMain && WinIsWindowVisible(hwndMain); }, [tracks] {
-        for (int i = 0; i < tracks; ++i)
+        // The files exist (empty: the fake reads none), for a track whose
+        // file cannot be found is not played.
+        for (int i = 0; i < tracks; ++i) {
+            std::ofstream(g_dir + "/music/t" + std::to_string(i) + ".mp3");
             addEntry("t" + std::to_string(i) + ".mp3", "", g_dir + "/music/");
+        }
         usePlayer(200);
         press(ID_PLAYLIST);
         // The play-all runs in the dialog's own loop, which takes the

@@ -34,6 +34,19 @@ namespace supervisor {
 constexpr int CONTROL_FD = 3;
 constexpr int STATUS_FD = 4;
 
+// A driven session's player talks to Quaverly over one socket, which the
+// supervisor gets on PLAYER_FD and names how to hand on in its third
+// argument: STDIO_CHANNEL puts it on the player's standard input and
+// output (mpg123 -R), DESCRIPTOR_CHANNEL on the player's descriptor
+// PLAYER_CHANNEL_DESCRIPTOR (mpv's --input-ipc-client=fd://3). Neither the
+// supervisor nor its guard keeps a copy, so the player's end is the
+// socket's end for Quaverly. Without the argument the player talks to
+// nobody and its standard input and output stay /dev/null.
+constexpr int PLAYER_FD = 5;
+constexpr const char* STDIO_CHANNEL = "stdio";
+constexpr const char* DESCRIPTOR_CHANNEL = "fd3";
+constexpr int PLAYER_CHANNEL_DESCRIPTOR = 3;
+
 // Commands. STOP: SIGTERM to the group, then SIGCONT, up to the grace for
 // it to end, then SIGKILL for what is left. PAUSE: SIGSTOP to the group.
 // RESUME: SIGCONT to the group.

@@ -1,4 +1,4 @@
-// quaverly-supervisor PROGRAM COMMAND: runs "PROGRAM -c COMMAND" for one
+// quaverly-supervisor PROGRAM COMMAND [CHANNEL]: runs "PROGRAM -c COMMAND" for one
 // player session and sees to it that nothing of the session outlives the
 // session's end, Quaverly, or either of the program's own two processes
 // (see session_protocol.h).
@@ -119,14 +119,24 @@ private:
     std::string text_;
 };
 
+// Where the player's end of a driven session's socket goes in the shell.
+enum class Channel { None, Stdio, Descriptor };
+
 // In the forked child: the shell in a session of its own, with the signal
-// state of a fresh process, standard error on the drained pipe, and nothing
-// of ours open but the standard streams.
-[[noreturn]] void execShell(const char* program, const char* command, int errorOut,
-                            int errorPipe)
+// state of a fresh process, standard error on the drained pipe, the player's
+// channel where the channel asks, and nothing of ours open but those.
+[[noreturn]] void execShell(const char* program, const char* command, Channel channel,
+                            int errorOut, int errorPipe)
 {
     setsid();
     if (dup2(errorOut, STDERR_FILENO) < 0)
+        dos::reportChildFailure(errorPipe);
+    // dup2 leaves the copies open across the exec; PLAYER_FD itself is
+    // close-on-exec, as is the control socket the descriptor slot replaces.
+    if (channel == Channel::Stdio &&
+        (dup2(PLAYER_FD, STDIN_FILENO) < 0 || dup2(PLAYER_FD, STDOUT_FILENO) < 0))
+        dos::reportChildFailure(errorPipe);
+    if (channel == Channel::Descriptor && dup2(PLAYER_FD, PLAYER_CHANNEL_DESCRIPTOR) < 0)
         dos::reportChildFailure(errorPipe);
     dos::resetSignalState();
     const char* argv[] = {program, "-c", command, nullptr};
@@ -306,7 +316,7 @@ private:
 
 // The supervisor proper: starts the shell and supervises the session;
 // returns the program's exit status.
-int superviseSession(const char* program, const char* command, pid_t guard)
+int superviseSession(const char* program, const char* command, Channel channel, pid_t guard)
 {
     // The guard's end, however it comes, is a request to end.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -326,9 +336,13 @@ int superviseSession(const char* program, const char* command, pid_t guard)
     fcntl(errorOut[0], F_SETFL, O_NONBLOCK);
     const pid_t shell = fork();
     if (shell == 0)
-        execShell(program, command, errorOut[1], errorPipe[1]);
+        execShell(program, command, channel, errorOut[1], errorPipe[1]);
     close(errorPipe[1]);
     close(errorOut[1]);
+    // The player's end is the shell's alone: once it has ended, Quaverly
+    // reads the end of the socket.
+    if (channel != Channel::None)
+        close(PLAYER_FD);
     if (shell < 0) {
         report(START_FAILED, errno);
         return 1;
@@ -409,8 +423,19 @@ int guardSupervisor(pid_t supervised, int signals, int control)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
+    Channel channel = Channel::None;
+    if (argc == 4) {
+        if (std::strcmp(argv[3], STDIO_CHANNEL) == 0)
+            channel = Channel::Stdio;
+        else if (std::strcmp(argv[3], DESCRIPTOR_CHANNEL) == 0)
+            channel = Channel::Descriptor;
+        else
+            return 2;
+        if (fcntl(PLAYER_FD, F_SETFD, FD_CLOEXEC) != 0)
+            return 2;
+    }
     // Our own session: a terminal's signals meant for Quaverly's group do
     // not end the supervisor before it has ended the player.
     setsid();
@@ -433,14 +458,16 @@ int main(int argc, char** argv)
     if (supervised == 0) {
         close(signals);  // its own, for its own signals
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        return superviseSession(argv[1], argv[2], guard);
+        return superviseSession(argv[1], argv[2], channel, guard);
     }
     if (supervised < 0) {
         report(START_FAILED, errno);
         return 1;
     }
-    // The commands are the supervisor's alone, but the guard watches the
-    // control socket for its hang-up; the status pipe stays open here for a
-    // report after the supervisor's end.
+    // The commands and the player's channel are the supervisor's alone, but
+    // the guard watches the control socket for its hang-up; the status pipe
+    // stays open here for a report after the supervisor's end.
+    if (channel != Channel::None)
+        close(PLAYER_FD);
     return guardSupervisor(supervised, signals, CONTROL_FD);
 }

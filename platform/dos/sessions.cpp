@@ -35,7 +35,9 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -459,7 +461,10 @@ APIRET commandSession(ULONG sessionId, char command)
 
 }  // namespace
 
-APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
+namespace {
+
+APIRET startSession(const STARTDATA* start, ULONG* sessionId, PID* pid, const char* channel,
+                    int playerEnd)
 {
     if (endRequested())
         return ERROR_INTERRUPT;  // a thread being ended starts no player
@@ -480,7 +485,7 @@ APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
         g_sessions[session->id] = session;
     }
     SupervisorProcess started;
-    const bool ok = startSupervisor(start->PgmName, command, started);
+    const bool ok = startSupervisor(start->PgmName, command, started, channel, playerEnd);
     std::unique_lock lock(kernelLock());
     if (!ok) {
         g_sessions.erase(session->id);
@@ -506,6 +511,38 @@ APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
     *sessionId = session->id;
     if (pid)
         *pid = PID(session->pid);
+    return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET DosStartSession(const STARTDATA* start, ULONG* sessionId, PID* pid)
+{
+    return startSession(start, sessionId, pid, nullptr, -1);
+}
+
+APIRET DosStartDrivenSession(const STARTDATA* start, PlayerChannel kind, ULONG* sessionId,
+                             PID* pid, int* channel)
+{
+    if (!channel)
+        return ERROR_INVALID_PARAMETER;
+    *channel = -1;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
+        return ERROR_SMG_START_FAILED;
+    // The player's end blocks as a terminal or pipe would for a program
+    // that expects one; ours never does.
+    const int flags = fcntl(ends[1], F_GETFL);
+    fcntl(ends[1], F_SETFL, flags & ~O_NONBLOCK);
+    const char* name = kind == PlayerChannel::Stdio ? supervisor::STDIO_CHANNEL
+                                                     : supervisor::DESCRIPTOR_CHANNEL;
+    const APIRET rc = startSession(start, sessionId, pid, name, ends[1]);
+    close(ends[1]);
+    if (rc != NO_ERROR) {
+        close(ends[0]);
+        return rc;
+    }
+    *channel = ends[0];
     return NO_ERROR;
 }
 

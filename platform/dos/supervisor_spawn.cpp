@@ -44,21 +44,27 @@ int movedAboveStandardSlots(int fd)
 }
 
 // The supervisor's descriptors and signal state: /dev/null on 0 to 2, the
-// control socket and status pipe on their fixed slots, nothing else of ours
+// control socket and status pipe on their fixed slots, a driven player's
+// end of its socket on its slot when there is one, nothing else of ours
 // (close_range, or the C library's walk of /proc/self/fd where the kernel
 // lacks it), every signal's action the default and none blocked.
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 
-    SpawnSetup(int devNull, int control, int status)
+    SpawnSetup(int devNull, int control, int status, int playerEnd)
     {
         posix_spawn_file_actions_init(&actions);
         for (int slot : {0, 1, 2})
             posix_spawn_file_actions_adddup2(&actions, devNull, slot);
         posix_spawn_file_actions_adddup2(&actions, control, supervisor::CONTROL_FD);
         posix_spawn_file_actions_adddup2(&actions, status, supervisor::STATUS_FD);
-        posix_spawn_file_actions_addclosefrom_np(&actions, supervisor::STATUS_FD + 1);
+        int firstClosed = supervisor::STATUS_FD + 1;
+        if (playerEnd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, playerEnd, supervisor::PLAYER_FD);
+            firstClosed = supervisor::PLAYER_FD + 1;
+        }
+        posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 
         posix_spawnattr_init(&attributes);
         sigset_t all, none;
@@ -86,12 +92,12 @@ const std::string& supervisorPath()
 }
 
 bool startSupervisor(const std::string& program, const std::string& command,
-                     SupervisorProcess& started)
+                     SupervisorProcess& started, const char* channel, int playerEnd)
 {
     const std::string& path = supervisorPath();
-    if (path.empty())
+    if (path.empty() || (channel != nullptr) != (playerEnd >= 0))
         return false;
-    const char* argv[] = {path.c_str(), program.c_str(), command.c_str(), nullptr};
+    const char* argv[] = {path.c_str(), program.c_str(), command.c_str(), channel, nullptr};
 
     int control[2] = {-1, -1}, status[2] = {-1, -1};
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -100,13 +106,18 @@ bool startSupervisor(const std::string& program, const std::string& command,
     const bool opened = devNull >= 0 &&
                         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) == 0 &&
                         pipe2(status, O_CLOEXEC) == 0;
+    // A copy above the fixed slots, so no move onto them overwrites it.
+    int player = -1;
+    if (opened && playerEnd >= 0)
+        player = fcntl(playerEnd, F_DUPFD_CLOEXEC, 10);
     if (opened) {
         devNull = movedAboveStandardSlots(devNull);
         control[0] = movedAboveStandardSlots(control[0]);
         status[1] = movedAboveStandardSlots(status[1]);
     }
-    if (!opened || devNull < 0 || control[0] < 0 || status[1] < 0) {
-        closeAll({devNull, control[0], control[1], status[0], status[1]});
+    if (!opened || devNull < 0 || control[0] < 0 || status[1] < 0 ||
+        (playerEnd >= 0 && player < 0)) {
+        closeAll({devNull, control[0], control[1], status[0], status[1], player});
         return false;
     }
     // posix_spawn, not fork: Quaverly is large and has many threads, and a
@@ -116,11 +127,11 @@ bool startSupervisor(const std::string& program, const std::string& command,
     pid_t pid = -1;
     int failure;
     {
-        SpawnSetup setup(devNull, control[0], status[1]);
+        SpawnSetup setup(devNull, control[0], status[1], player);
         failure = posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes,
                               const_cast<char* const*>(argv), environ);
     }
-    closeAll({devNull, control[0], status[1]});
+    closeAll({devNull, control[0], status[1], player});
     if (failure != 0) {
         closeAll({control[1], status[0]});
         return false;

@@ -19,8 +19,12 @@ struct SupervisorProcess {
 
 // Spawns the supervisor for "program -c command". Fails (false,
 // nothing left open or running) when the supervisor program cannot be run.
+// With a channel (supervisor::STDIO_CHANNEL or DESCRIPTOR_CHANNEL), the
+// player end of a driven session's socket goes to the supervisor, which
+// hands it to the player; the caller keeps its descriptor and closes it.
 bool startSupervisor(const std::string& program, const std::string& command,
-                     SupervisorProcess& started);
+                     SupervisorProcess& started, const char* channel = nullptr,
+                     int playerEnd = -1);
 
 // Sends one command; false when the supervisor is gone. Never raises
 // SIGPIPE, and is safe in a signal handler.

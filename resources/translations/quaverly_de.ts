@@ -192,6 +192,42 @@
         <translation>Fehler beim Abspielen von „%1“ (Exit-Status %2).</translation>
     </message>
     <message>
+        <source>the file&apos;s name cannot be given to the player</source>
+        <translation>der Dateiname kann dem Player nicht übergeben werden</translation>
+    </message>
+    <message>
+        <source>the player floods its output</source>
+        <translation>der Player überflutet seine Ausgabe</translation>
+    </message>
+    <message>
+        <source>the player stopped answering</source>
+        <translation>der Player antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>the player&apos;s answers cannot be understood</source>
+        <translation>die Antworten des Players sind unverständlich</translation>
+    </message>
+    <message>
+        <source>not an MPEG audio file</source>
+        <translation>keine MPEG-Audiodatei</translation>
+    </message>
+    <message>
+        <source>the file cannot be found</source>
+        <translation>die Datei wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>no audio output could be opened</source>
+        <translation>keine Audioausgabe konnte geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the player ended before the end of the track</source>
+        <translation>der Player hat vor dem Ende des Titels aufgehört</translation>
+    </message>
+    <message>
+        <source>(the player parameters do not work with mpg123 -R: no seeking, no volume)</source>
+        <translation>(die Player-Parameter funktionieren nicht mit mpg123 -R: kein Spulen, keine Lautstärke)</translation>
+    </message>
+    <message>
         <source>Paused: %1</source>
         <translation>Angehalten: %1</translation>
     </message>

@@ -192,6 +192,42 @@
         <translation>Impossible de lire «&#x202f;%1&#x202f;» (code de sortie %2).</translation>
     </message>
     <message>
+        <source>the file&apos;s name cannot be given to the player</source>
+        <translation>le nom du fichier ne peut pas être transmis au lecteur</translation>
+    </message>
+    <message>
+        <source>the player floods its output</source>
+        <translation>le lecteur inonde sa sortie</translation>
+    </message>
+    <message>
+        <source>the player stopped answering</source>
+        <translation>le lecteur ne répond plus</translation>
+    </message>
+    <message>
+        <source>the player&apos;s answers cannot be understood</source>
+        <translation>les réponses du lecteur sont incompréhensibles</translation>
+    </message>
+    <message>
+        <source>not an MPEG audio file</source>
+        <translation>pas un fichier audio MPEG</translation>
+    </message>
+    <message>
+        <source>the file cannot be found</source>
+        <translation>le fichier est introuvable</translation>
+    </message>
+    <message>
+        <source>no audio output could be opened</source>
+        <translation>aucune sortie audio n’a pu être ouverte</translation>
+    </message>
+    <message>
+        <source>the player ended before the end of the track</source>
+        <translation>le lecteur s’est arrêté avant la fin du morceau</translation>
+    </message>
+    <message>
+        <source>(the player parameters do not work with mpg123 -R: no seeking, no volume)</source>
+        <translation>(les paramètres du lecteur ne fonctionnent pas avec mpg123 -R&#xa0;: ni déplacement, ni volume)</translation>
+    </message>
+    <message>
         <source>Paused: %1</source>
         <translation>En pause&#xa0;: %1</translation>
     </message>

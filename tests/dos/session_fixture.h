@@ -139,7 +139,8 @@ protected:
     }
 
     APIRET start(const std::string& command, ULONG* id, PID* pid = nullptr,
-                 const char* program = "/bin/sh")
+                 const char* program = "/bin/sh", std::optional<PlayerChannel> channelKind = {},
+                 int* channel = nullptr)
     {
         std::string inputs = "-c " + command;
         char objectBuffer[256] = {};
@@ -156,6 +157,8 @@ protected:
         sd.ObjectBuffer = objectBuffer;
         sd.ObjectBuffLen = sizeof objectBuffer;
         PID ignored = 0;
+        if (channelKind)
+            return DosStartDrivenSession(&sd, *channelKind, id, pid ? pid : &ignored, channel);
         return DosStartSession(&sd, id, pid ? pid : &ignored);
     }
 

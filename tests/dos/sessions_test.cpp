@@ -2,6 +2,9 @@
 // no child left behind. A fake player script records what it was given.
 #include "dos/session_fixture.h"
 
+#include <cstring>
+#include <sys/socket.h>
+
 #include <thread>
 
 using namespace sessiontest;
@@ -77,6 +80,47 @@ TEST_F(Sessions, PlayerGetsNullInputAndOutputAnErrorPipeTheEnvironmentAndNoOther
     for (const auto& link : links)
         EXPECT_EQ(link.find("leak.txt"), std::string::npos);
     EXPECT_EQ(readFile(dir / "f.env"), "inherited");
+}
+
+// A driven player's channel: on its standard input and output, or on its
+// descriptor 3 with the standard streams on /dev/null; its end of file
+// comes with the player's end, for nothing else holds the player's end.
+TEST_F(Sessions, ADrivenPlayerTalksOverItsChannelWhoseEndIsThePlayersEnd)
+{
+    const struct {
+        PlayerChannel kind;
+        const char* command;
+        const char* sent;
+        const char* answer;
+    } cases[] = {
+        {PlayerChannel::Stdio, "read line; echo \"got $line\"", "hi\n", "got hi\n"},
+        {PlayerChannel::Descriptor,
+         "read line <&3; echo \"got $line\" >&3; "
+         "[ \"$(readlink /proc/$$/fd/0)$(readlink /proc/$$/fd/1)\" = /dev/null/dev/null ] && echo null >&3",
+         "hi\n", "got hi\nnull\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ULONG id = 0;
+        int channel = -1;
+        ASSERT_EQ(start(c.command, &id, nullptr, "/bin/sh", c.kind, &channel), NO_ERROR);
+        ASSERT_GE(channel, 0);
+        EXPECT_EQ(fcntl(channel, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+        ASSERT_EQ(send(channel, c.sent, std::strlen(c.sent), MSG_NOSIGNAL), ssize_t(std::strlen(c.sent)));
+        std::string got;
+        const bool ended = eventually([&] {
+            char chunk[256];
+            const ssize_t n = recv(channel, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0)
+                got.append(chunk, size_t(n));
+            return n == 0;
+        });
+        EXPECT_TRUE(ended) << "no end of file: another process holds the player's end";
+        EXPECT_EQ(got, c.answer);
+        close(channel);
+        EXPECT_EQ(nextNotice(), notice(id, 0));
+    }
+    EXPECT_TRUE(noChildLeft());
 }
 
 TEST_F(Sessions, StopEndsTheWholeProcessGroupAndIsReported)

@@ -16,6 +16,7 @@ for way in TERM INT HUP KILL SEGV BUS ABRT xserver; do
     xvfb=$!
     for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
     printf '%s\r\n%s\r\n0\r\n' "$stand_in" "'$dir/log' cleans-up" >"$dir/quaverly.ini"
+    : >"$dir/t0.mp3"; : >"$dir/t1.mp3"   # a track whose file is missing is not played
     (cd "$dir" && DISPLAY=:$(cat "$dir/display") XDG_CONFIG_HOME="$dir" QT_QPA_PLATFORM=xcb \
         exec "$quaverly_playing" "$dir/t0.mp3" "$dir/t1.mp3") 2>"$dir/stderr" &
     app=$!

@@ -142,11 +142,16 @@ protected:
         settings.playerParams = params;
     }
 
-    // Entries "name" in the music directory, with the song names given.
+    // Entries "name" in the music directory, with the song names given; each
+    // file exists (empty: the fake player reads none of it), for a track
+    // whose file cannot be found is not played.
     void addTracks(const std::vector<std::pair<std::string, std::string>>& tracks)
     {
-        for (const auto& [name, song] : tracks)
+        for (const auto& [name, song] : tracks) {
+            if (!std::filesystem::exists(musicDir + "/" + name))
+                std::ofstream(musicDir + "/" + name);
             addEntry(name, song, musicDir + "/");
+        }
     }
 
     static void press(ULONG id) { WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0); }
