@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -41,9 +42,14 @@ NowPlaying trackOf(int index, const std::optional<PlaylistEntry>& entry,
     return track;
 }
 
+// Nothing plays; the volume and the play modes are kept for the next play.
 void becomeIdle(TransportState& s)
 {
-    s = TransportState{};
+    TransportState idle;
+    idle.volume = s.volume;
+    idle.loop = s.loop;
+    idle.shuffle = s.shuffle;
+    s = std::move(idle);
 }
 
 // The track's time stands still from now on: paused, or its player ended.
@@ -326,13 +332,16 @@ void setPlayerVolume(double volume)
     changeTransport([volume](TransportState& s) { s.volume = volume; });
 }
 
+// The worker takes the modes from the hand-over, between two tracks.
 void setLoopMode(LoopMode mode)
 {
+    playback.loopMode = std::int32_t(mode);
     changeTransport([mode](TransportState& s) { s.loop = mode; });
 }
 
 void setShuffle(bool on)
 {
+    playback.shuffle = on ? 1 : 0;
     changeTransport([on](TransportState& s) { s.shuffle = on; });
 }
 

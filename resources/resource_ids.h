@@ -35,6 +35,9 @@ constexpr unsigned MI_SETTINGS = 904;
 constexpr unsigned MI_ABOUT = 905;
 constexpr unsigned MI_SAVELIST = 906;
 constexpr unsigned MI_LOADLIST = 907;
+constexpr unsigned MI_REPEATLIST = 908;
+constexpr unsigned MI_REPEATTRACK = 909;
+constexpr unsigned MI_SHUFFLE = 910;
 constexpr unsigned MI_CLEARLIST = 998;
 constexpr unsigned MI_REMOVE = 999;
 
