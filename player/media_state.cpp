@@ -21,7 +21,27 @@ MediaState mediaStateOf(const TransportState& transport, int entryCount)
     state.canPlay = entryCount > 0;
     if (transport.mode != PlayMode::Idle)
         state.track = transport.track;
+    state.loop = transport.loop;
+    state.shuffle = transport.shuffle;
     return state;
+}
+
+const char* loopStatusName(LoopMode mode)
+{
+    switch (mode) {
+    case LoopMode::Track: return "Track";
+    case LoopMode::Playlist: return "Playlist";
+    case LoopMode::None: break;
+    }
+    return "None";
+}
+
+std::optional<LoopMode> loopModeNamed(std::string_view name)
+{
+    for (LoopMode mode : {LoopMode::None, LoopMode::Track, LoopMode::Playlist})
+        if (name == loopStatusName(mode))
+            return mode;
+    return std::nullopt;
 }
 
 const char* playbackStatusName(PlaybackStatus status)
@@ -41,8 +61,9 @@ std::string trackObjectPath(std::uint64_t entryId)
 
 std::string trackTitle(const NowPlaying& track)
 {
-    std::string name = trackName(track);
-    return name.empty() ? track.fileName : name;
+    if (!track.facts.title.empty())
+        return track.facts.title;
+    return track.songName.empty() ? track.fileName : track.songName;
 }
 
 std::int64_t positionMicroseconds(const TransportState& transport, PlayClock::time_point now)
@@ -77,5 +98,9 @@ std::vector<std::string> changedPlayerProperties(const MediaState& before, const
         changed.emplace_back("CanPlay");
     if (before.canPause() != after.canPause())
         changed.emplace_back("CanPause");
+    if (before.loop != after.loop)
+        changed.emplace_back("LoopStatus");
+    if (before.shuffle != after.shuffle)
+        changed.emplace_back("Shuffle");
     return changed;
 }

@@ -19,6 +19,9 @@ struct MediaState {
     bool canGoPrevious = false;
     bool canPlay = false;
     NowPlaying track;
+    // The play modes, as the loop status and shuffle of the media controls.
+    LoopMode loop = LoopMode::None;
+    bool shuffle = false;
 
     // A track can be paused (or resumed) while its player runs.
     bool canPause() const { return status != PlaybackStatus::Stopped; }
@@ -31,6 +34,11 @@ struct MediaState {
 // "Playing", "Paused" or "Stopped".
 const char* playbackStatusName(PlaybackStatus status);
 
+// The media controls' LoopStatus: "None", "Track" or "Playlist"; and the
+// mode a LoopStatus names, nothing for any other text.
+const char* loopStatusName(LoopMode mode);
+std::optional<LoopMode> loopModeNamed(std::string_view name);
+
 // The D-Bus object path naming the entry with this id (PlaylistEntry::id):
 // "/io/github/quaverly/Quaverly/Track/N".
 std::string trackObjectPath(std::uint64_t entryId);
@@ -39,8 +47,9 @@ std::string trackObjectPath(std::uint64_t entryId);
 // of entries in the list.
 MediaState mediaStateOf(const TransportState& transport, int entryCount);
 
-// The name the track is shown by: its song name from the database, else the
-// name its tags give, else its file name.
+// The track's title for the media controls: its tag title, else its song
+// name from the database, else its file name; never with the artist, which
+// has a field of its own.
 std::string trackTitle(const NowPlaying& track);
 
 // The media controls' Position at the moment now, in microseconds: the

@@ -1,5 +1,6 @@
 #include "shell/mpris_service.h"
 
+#include "player/playback.h"
 #include "player/transport.h"
 #include "platform/session_bus.h"
 #include "playlist/playlist_store.h"
@@ -116,6 +117,10 @@ QVariant propertyValue(const std::string& name, const MediaState& state)
         return state.canPlay;
     if (name == "CanPause")
         return state.canPause();
+    if (name == "LoopStatus")
+        return QString::fromLatin1(loopStatusName(state.loop));
+    if (name == "Shuffle")
+        return state.shuffle;
     return {};
 }
 
@@ -239,6 +244,24 @@ bool MprisPlayerAdaptor::canGoNext() const { return currentMediaState().canGoNex
 bool MprisPlayerAdaptor::canGoPrevious() const { return currentMediaState().canGoPrevious; }
 bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return QString::fromLatin1(loopStatusName(currentMediaState().loop));
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    if (std::optional<LoopMode> mode = loopModeNamed(status.toStdString()))
+        setLoopMode(*mode);
+    else
+        object_->refuse(QDBusError::InvalidArgs,
+                        QStringLiteral("LoopStatus is None, Track or Playlist, not %1").arg(status));
+}
+
+bool MprisPlayerAdaptor::shuffle() const { return currentMediaState().shuffle; }
+
+void MprisPlayerAdaptor::setShuffle(bool on) { ::setShuffle(on); }
 
 void MprisPlayerAdaptor::setRate(double rate)
 {

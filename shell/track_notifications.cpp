@@ -10,9 +10,9 @@
 
 std::string notificationTitle(const NowPlaying& track)
 {
-    if (track.songName.empty() && !track.facts.title.empty())
-        return track.facts.title;
-    return trackTitle(track);
+    if (!track.songName.empty())
+        return track.songName;
+    return track.facts.title.empty() ? track.fileName : track.facts.title;
 }
 
 void startTrackNotifications(const QDBusConnection& bus)

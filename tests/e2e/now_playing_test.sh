@@ -68,7 +68,7 @@ echo "--- the metadata of a tagged track"
 pc open "file://$dir/music/dawn.mp3" || fail "open"
 until_ok status_is Playing || fail "not Playing after open"
 until_ok more_starts_than 0 || fail "no player"
-expect title "The Band – Morning Tone" "$(pc metadata xesam:title)"
+expect "title, without the artist" "Morning Tone" "$(pc metadata xesam:title)"
 expect artist "The Band" "$(pc metadata xesam:artist)"
 expect album "Dawn" "$(pc metadata xesam:album)"
 length=$(pc metadata mpris:length)
