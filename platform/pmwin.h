@@ -423,6 +423,12 @@ bool pmInitPlatform(int& argc, char** argv);
 // Marks a static text as its window's status line: assistive technology
 // presents it as a status bar and hears of each change of its text.
 BOOL pmSetStatusLine(HWND control);
+// Frees at once what is left of the windows this thread has destroyed, so
+// a top-level window leaves the accessibility tree now: a window destroyed
+// by a message loop's own code is otherwise kept (hidden) until a nested
+// event loop of the toolkit runs, which may be never. Only from a loop's
+// own code, never from a window procedure.
+void pmFreeDestroyedWindows();
 // Names a field that has no label of its own by its purpose, for assistive
 // technology; the name is shown in the user's language.
 BOOL pmSetAccessibleName(HWND control, const char* name);

@@ -21,6 +21,7 @@ constexpr unsigned ID_STATUS = 108;
 constexpr unsigned ID_SETTINGS = 109;
 constexpr unsigned ID_FILENAME = 111;
 constexpr unsigned ID_SONGNAME = 112;
+constexpr unsigned ID_PLAYMODES = 113;  // made at run time beside the status line
 constexpr unsigned ID_NEXT = 150;
 constexpr unsigned ID_PREV = 152;
 constexpr unsigned ID_PLAYFILE = 155;

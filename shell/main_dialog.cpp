@@ -1,6 +1,7 @@
 #include "shell/main_dialog.h"
 #include "shell/media_commands.h"
 #include "shell/media_control.h"
+#include "shell/play_mode_indicator.h"
 
 #include "extra/settings_dialog.h"
 #include "player/playback.h"
@@ -91,6 +92,7 @@ void initialise(HWND dialog)
     WinSetWindowText(dialog, QUAVERLY_TITLE);
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
+    createPlayModeIndicator(dialog);
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
     if (!startupFiles.empty())
