@@ -27,6 +27,11 @@ public:
     void notifyTrackStarted(const std::string& title, const std::string& artist,
                             std::optional<std::chrono::milliseconds> length);
 
+    // Shows that a track could not be played, with the status line's text
+    // as the summary and no body, in place of Quaverly's previous
+    // notification (which announced the track as playing).
+    void notifyTrackFailed(const std::string& text) { notifyTrackStarted(text, {}, std::nullopt); }
+
     // Whether a request is on its way to the service (tests).
     bool pending() const { return inFlight_ != nullptr; }
 

@@ -21,7 +21,16 @@ void startTrackNotifications(const QDBusConnection& bus)
     // A track starts when its player does: the record's start time is new.
     // A pause keeps it; a replay of the same entry brings another.
     auto announced = std::make_shared<std::optional<PlayClock::time_point>>();
-    subscribeTransport([notifications, announced](const TransportState& state) {
+    // A track whose player failed is announced as failing, once.
+    auto failed = std::make_shared<std::optional<PlayerFailure>>();
+    subscribeTransport([notifications, announced, failed](const TransportState& state) {
+        if (state.failure != *failed) {
+            *failed = state.failure;
+            if (state.failure) {
+                notifications->notifyTrackFailed(failureText(*state.failure));
+                return;
+            }
+        }
         if (!state.time.started || state.time.started == *announced)
             return;
         *announced = state.time.started;
