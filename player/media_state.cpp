@@ -88,7 +88,8 @@ std::vector<std::string> changedPlayerProperties(const MediaState& before, const
     std::vector<std::string> changed;
     if (before.status != after.status)
         changed.emplace_back("PlaybackStatus");
-    if (before.currentTrack() != after.currentTrack())
+    if (before.currentTrack() != after.currentTrack() ||
+        (after.currentTrack() && before.artUrl != after.artUrl))
         changed.emplace_back("Metadata");
     if (before.canGoNext != after.canGoNext)
         changed.emplace_back("CanGoNext");

@@ -19,6 +19,8 @@ struct MediaState {
     bool canGoPrevious = false;
     bool canPlay = false;
     NowPlaying track;
+    // The track's cover as a file: URL; empty while none is known.
+    std::string artUrl;
     // The play modes, as the loop status and shuffle of the media controls.
     LoopMode loop = LoopMode::None;
     bool shuffle = false;

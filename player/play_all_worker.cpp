@@ -14,6 +14,7 @@
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "player/cover_art.h"
 #include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_program.h"
@@ -167,6 +168,9 @@ void playAllWorker(ULONG)
         // off the main thread, unless the reader has them already; the
         // main thread takes them from its cache at the notice.
         trackFactsReader().factsNow(entry.fullPath());
+        // So is its cover, when the desktop shows one.
+        if (coverArtWanted())
+            coverArtFinder().findNow(entry.fullPath());
         notify(WM_TRACKSTARTED, USHORT(index));
         if (playback.stopRequested == 1)
             endOnStopRequest();

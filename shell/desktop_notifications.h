@@ -24,8 +24,9 @@ public:
     // notification. Returns at once; while an earlier notification is still
     // on its way only the latest request waits, and goes out when it is
     // answered (so it can replace the one just shown).
+    // A track's cover, as a file: URL, goes with it as its image.
     void notifyTrackStarted(const std::string& title, const std::string& artist,
-                            std::optional<std::chrono::milliseconds> length);
+                            std::optional<std::chrono::milliseconds> length, const std::string& imageUrl = {});
 
     // Shows that a track could not be played, with the status line's text
     // as the summary and no body, in place of Quaverly's previous
@@ -40,6 +41,7 @@ private:
         std::string title;
         std::string artist;
         std::optional<std::chrono::milliseconds> length;
+        std::string imageUrl;
     };
     QDBusMessage callTo(const QString& method) const;
     void send(const Request& request);

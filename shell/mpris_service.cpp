@@ -1,5 +1,6 @@
 #include "shell/mpris_service.h"
 
+#include "player/cover_art.h"
 #include "player/playback.h"
 #include "player/transport.h"
 #include "platform/session_bus.h"
@@ -146,6 +147,19 @@ void announce()
     QDBusConnection::sessionBus().send(signal);
 }
 
+// From now on the cover of each track that plays is looked for on the
+// finder's thread, which says when it knows it; the metadata then carries
+// it. A play-all's worker has found it before it announces the track.
+void followCoverArt()
+{
+    setCoverArtWanted(true);
+    coverArtFinder().setOnFound([](const std::string&) { mediaStateMayHaveChanged(); });
+    subscribeTransport([](const TransportState& state) {
+        if (state.mode != PlayMode::Idle && !state.track.fullPath.empty())
+            coverArtFinder().request(state.track.fullPath);
+    });
+}
+
 // Main thread, after the first paint. Without a session bus, or when the
 // object cannot be registered, Quaverly goes on without media controls.
 // Where no bus is announced nothing is tried (no connection thread, no bus
@@ -178,6 +192,7 @@ void connectMediaControl()
     g_announced = currentMediaState();
     g_service = service;
     subscribeTransport([](const TransportState&) { mediaStateMayHaveChanged(); });
+    followCoverArt();
 }
 
 }  // namespace
@@ -214,6 +229,8 @@ QVariantMap mprisMetadata(const MediaState& state)
                    qlonglong(std::chrono::duration_cast<std::chrono::microseconds>(*facts.length).count()));
     if (!track->fullPath.empty() && track->fullPath.front() == '/')
         map.insert("xesam:url", QString::fromLatin1(fileUrlFromPath(track->fullPath)));
+    if (!state.artUrl.empty())
+        map.insert("mpris:artUrl", QString::fromLatin1(state.artUrl));
     return map;
 }
 

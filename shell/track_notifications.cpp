@@ -1,5 +1,6 @@
 #include "shell/track_notifications.h"
 
+#include "player/cover_art.h"
 #include "player/media_state.h"
 #include "shell/desktop_notifications.h"
 
@@ -34,7 +35,12 @@ void startTrackNotifications(const QDBusConnection& bus)
         if (!state.time.started || state.time.started == *announced)
             return;
         *announced = state.time.started;
+        // A play-all's worker found the cover before it announced the track.
+        std::string imageUrl;
+        if (coverArtWanted())
+            if (std::optional<std::string> art = coverArtFinder().cached(state.track.fullPath); art && !art->empty())
+                imageUrl = fileUrlFromPath(*art);
         notifications->notifyTrackStarted(notificationTitle(state.track), state.track.facts.artist,
-                                          state.track.facts.length);
+                                          state.track.facts.length, imageUrl);
     });
 }
