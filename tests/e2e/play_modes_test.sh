@@ -62,7 +62,7 @@ service=$!
 until_ok grep -qx ready "$dir/notifications" 2>/dev/null || { echo "FAIL: no stand-in notification service"; exit 1; }
 dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',path='/org/mpris/MediaPlayer2'" >"$dir/signals" 2>/dev/null &
 monitor=$!
-(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" exec "$quaverly" music/a.mp3 music/b.mp3 music/c.mp3) 2>"$dir/stderr" &
+(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" XDG_CACHE_HOME="$dir/cache" exec "$quaverly" music/a.mp3 music/b.mp3 music/c.mp3) 2>"$dir/stderr" &
 app=$!
 until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' || { echo "FAIL: quaverly never on the bus"; cat "$dir/stderr"; exit 1; }
 can_play() { [ "$(get CanPlay)" = "(<true>,)" ]; }
