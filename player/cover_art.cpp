@@ -246,11 +246,12 @@ std::string CoverArtFinder::findNow(const std::string& trackPath)
     if (std::optional<std::string> known = cached(trackPath))
         return *known;
     std::string file = find_(trackPath);
-    store(trackPath, file);
+    // Not told: the caller announces the track with its cover next.
+    store(trackPath, file, false);
     return file;
 }
 
-void CoverArtFinder::store(const std::string& trackPath, std::string file)
+void CoverArtFinder::store(const std::string& trackPath, std::string file, bool tell)
 {
     {
         std::lock_guard guard(lock_);
@@ -259,6 +260,8 @@ void CoverArtFinder::store(const std::string& trackPath, std::string file)
         if (known_.size() > KNOWN_TRACKS)
             known_.pop_front();
     }
+    if (!tell)
+        return;
     std::lock_guard guard(callbackLock_);
     if (onFound_)
         onFound_(trackPath);
@@ -277,7 +280,7 @@ void CoverArtFinder::run()
             wanted_.reset();
         }
         if (!cached(trackPath))
-            store(trackPath, find_(trackPath));
+            store(trackPath, find_(trackPath), true);
     }
 }
 

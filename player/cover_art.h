@@ -49,7 +49,8 @@ public:
     CoverArtFinder(const CoverArtFinder&) = delete;
     CoverArtFinder& operator=(const CoverArtFinder&) = delete;
 
-    // Called on the finder's thread after each track's cover is known.
+    // Called on the finder's thread after it has found a track's cover
+    // (not after findNow, whose caller knows).
     void setOnFound(FoundCallback callback);
     // Looks for the track's cover unless known; an earlier request not yet
     // started is dropped (only the playing track's cover is wanted).
@@ -62,7 +63,7 @@ public:
     std::string findNow(const std::string& trackPath);
 
 private:
-    void store(const std::string& trackPath, std::string file);
+    void store(const std::string& trackPath, std::string file, bool tell);
     void run();
 
     const FindFunction find_;

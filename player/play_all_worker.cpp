@@ -143,13 +143,13 @@ void playAllWorker(ULONG)
             // The round is over. A repeated list starts again at the top
             // with the entries it holds now, unless no track of this round
             // played: then it would only fail again and again.
-            if (loopMode() != LoopMode::Playlist || playedThisRound == 0) {
-                if (startedThisRound > 0 && playedThisRound == 0 && loopMode() == LoopMode::Playlist) {
-                    endOnRepeatFailing();
-                    return;
-                }
-                break;
+            const bool repeat = loopMode() == LoopMode::Playlist;
+            if (repeat && startedThisRound > 0 && playedThisRound == 0) {
+                endOnRepeatFailing();
+                return;
             }
+            if (!repeat || playedThisRound == 0)
+                break;  // the end, or a repeated list left with no entry
             order = newRound(random);
             startedThisRound = 0;
             playedThisRound = 0;

@@ -10,6 +10,7 @@
 // asserts nothing.
 #include "platform/doscalls.h"
 #include "player/playback.h"
+#include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "resources/resource_ids.h"
@@ -115,6 +116,10 @@ void playThrough(const char* what, const std::string& folder, int tracks)
         settings.playerPath = FAKE_PLAYER_PATH;
         settings.playerParams = log + " 1";
     }
+    // The list items' tag names are read in the background after the add;
+    // that is the add's cost, not the play's.
+    trackFactsReader().waitUntilIdle(std::chrono::seconds(60));
+    gui::pump(200);
     const double cpuBefore = threadCpuMs();
     const auto wallBefore = std::chrono::steady_clock::now();
     WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(ID_PLAYLIST)), 0);

@@ -281,6 +281,9 @@ TEST(CoverArt, TheFinderKeepsItsAnswersAndTellsWhenItHasOne)
     EXPECT_EQ(finder.findNow("/without"), "");
     EXPECT_EQ(finder.cached("/without"), "");
     EXPECT_EQ(finds, 2);
+    // findNow's caller is not told: it knows.
+    std::lock_guard guard(lock);
+    EXPECT_EQ(found, std::vector<std::string>{"/with"});
 }
 
 }  // namespace
