@@ -362,6 +362,7 @@ BOOL WinStoreWindowPos(const char* app, const char* key, HWND hwnd);
 // ---- Menus --------------------------------------------------------------------------------------
 constexpr USHORT MIS_TEXT = 0x0001;
 constexpr USHORT MIS_SEPARATOR = 0x0004;
+constexpr USHORT MIA_CHECKED = 0x2000;
 constexpr USHORT MIA_DISABLED = 0x4000;
 constexpr USHORT MIT_END = 0xFFFF;
 
@@ -374,6 +375,8 @@ constexpr ULONG PU_KEYBOARD = 0x0200;
 constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
 constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
 constexpr ULONG MM_QUERYITEMTEXT = 0x018B;  // mp1: (id, buffer size), mp2: buffer
+constexpr ULONG MM_SETITEMATTR = 0x0192;    // mp1: (id, submenus too), mp2: (mask, attributes)
+constexpr ULONG MM_QUERYITEMATTR = 0x0193;  // mp1: (id, submenus too), mp2: mask; answers the attributes in it
 
 HWND WinLoadMenu(HWND owner, HMODULE module, ULONG menuId);
 // Shows the menu with its top-left corner at a desktop point, moved to stay
@@ -490,6 +493,12 @@ bool pmInitPlatform(int& argc, char** argv);
 // too wide for the line is shown shortened in its middle, so its start (what
 // happens) and its end stay whole; assistive technology gets it whole.
 BOOL pmSetStatusLine(HWND control);
+// Frees at once what is left of the windows this thread has destroyed, so
+// a top-level window leaves the accessibility tree now: a window destroyed
+// by a message loop's own code is otherwise kept (hidden) until a nested
+// event loop of the toolkit runs, which may be never. Only from a loop's
+// own code, never from a window procedure.
+void pmFreeDestroyedWindows();
 // Names a field that has no label of its own by its purpose, for assistive
 // technology; the name is shown in the user's language.
 BOOL pmSetAccessibleName(HWND control, const char* name);

@@ -23,7 +23,27 @@ MediaState mediaStateOf(const TransportState& transport, int entryCount)
     state.volume = transport.volume;
     if (transport.mode != PlayMode::Idle)
         state.track = transport.track;
+    state.loop = transport.loop;
+    state.shuffle = transport.shuffle;
     return state;
+}
+
+const char* loopStatusName(LoopMode mode)
+{
+    switch (mode) {
+    case LoopMode::Track: return "Track";
+    case LoopMode::Playlist: return "Playlist";
+    case LoopMode::None: break;
+    }
+    return "None";
+}
+
+std::optional<LoopMode> loopModeNamed(std::string_view name)
+{
+    for (LoopMode mode : {LoopMode::None, LoopMode::Track, LoopMode::Playlist})
+        if (name == loopStatusName(mode))
+            return mode;
+    return std::nullopt;
 }
 
 const char* playbackStatusName(PlaybackStatus status)
@@ -43,8 +63,9 @@ std::string trackObjectPath(std::uint64_t entryId)
 
 std::string trackTitle(const NowPlaying& track, BidiGuard guard)
 {
-    std::string name = trackName(track, guard);
-    return name.empty() ? shownOutsideText(track.fileName, guard) : name;
+    if (!track.facts.title.empty())
+        return shownOutsideText(track.facts.title, guard);
+    return shownOutsideText(track.songName.empty() ? track.fileName : track.songName, guard);
 }
 
 std::int64_t positionMicroseconds(const TransportState& transport, PlayClock::time_point now)
@@ -69,7 +90,8 @@ std::vector<std::string> changedPlayerProperties(const MediaState& before, const
     std::vector<std::string> changed;
     if (before.status != after.status)
         changed.emplace_back("PlaybackStatus");
-    if (before.currentTrack() != after.currentTrack())
+    if (before.currentTrack() != after.currentTrack() ||
+        (after.currentTrack() && before.artUrl != after.artUrl))
         changed.emplace_back("Metadata");
     if (before.canGoNext != after.canGoNext)
         changed.emplace_back("CanGoNext");
@@ -83,5 +105,9 @@ std::vector<std::string> changedPlayerProperties(const MediaState& before, const
         changed.emplace_back("CanSeek");
     if (before.volume != after.volume)
         changed.emplace_back("Volume");
+    if (before.loop != after.loop)
+        changed.emplace_back("LoopStatus");
+    if (before.shuffle != after.shuffle)
+        changed.emplace_back("Shuffle");
     return changed;
 }

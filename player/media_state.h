@@ -23,6 +23,11 @@ struct MediaState {
     // The volume of every driven track, linear amplitude 0 to 1.
     double volume = 1.0;
     NowPlaying track;
+    // The track's cover as a file: URL; empty while none is known.
+    std::string artUrl;
+    // The play modes, as the loop status and shuffle of the media controls.
+    LoopMode loop = LoopMode::None;
+    bool shuffle = false;
 
     // A track can be paused (or resumed) while its player runs.
     bool canPause() const { return status != PlaybackStatus::Stopped; }
@@ -35,6 +40,11 @@ struct MediaState {
 // "Playing", "Paused" or "Stopped".
 const char* playbackStatusName(PlaybackStatus status);
 
+// The media controls' LoopStatus: "None", "Track" or "Playlist"; and the
+// mode a LoopStatus names, nothing for any other text.
+const char* loopStatusName(LoopMode mode);
+std::optional<LoopMode> loopModeNamed(std::string_view name);
+
 // The D-Bus object path naming the entry with this id (PlaylistEntry::id):
 // "/io/github/quaverly/Quaverly/Track/N".
 std::string trackObjectPath(std::uint64_t entryId);
@@ -43,9 +53,9 @@ std::string trackObjectPath(std::uint64_t entryId);
 // of entries in the list.
 MediaState mediaStateOf(const TransportState& transport, int entryCount);
 
-// The name the track is shown by: its song name from the database, else the
-// name its tags give, else its file name; shown as the guard says
-// (display_text.h).
+// The track's title for the media controls: its tag title, else its song
+// name from the database, else its file name; never with the artist, which
+// has a field of its own. Shown as the guard says (display_text.h).
 std::string trackTitle(const NowPlaying& track, BidiGuard guard = BidiGuard::Isolated);
 
 // The media controls' Position at the moment now, in microseconds: the

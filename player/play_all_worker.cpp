@@ -1,5 +1,6 @@
-// The play-all worker: plays the entries in order, one session at a time,
-// with a pause after each track, and ends at the end of the list, at a stop
+// The play-all worker: plays the entries one session at a time, with a
+// pause after each track, in the list's order or a shuffled one, and ends at
+// the end of the list (a repeated list starts again instead), at a stop
 // request, or when the player cannot be run. A stop request (Stop, Play list,
 // Play file, closing) comes with the platform's thread end, which makes
 // every wait of the worker return at once: after each blocking call the
@@ -13,14 +14,18 @@
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "player/cover_art.h"
 #include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_program.h"
+#include "player/play_order.h"
 #include "player/player_session.h"
 #include "player/track_start.h"
 #include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
+
+#include <random>
 
 namespace {
 
@@ -46,27 +51,134 @@ void endOnFailure(const std::string& text, ULONG code)
     showErrorBox(text, code);
 }
 
+// Whether a track's player ended with a failure of the track's own: its
+// driver's verdict, or a plain player's exit status.
+bool endedInFailure(const SessionEnd& end)
+{
+    return end.driven ? end.drivenFailure.has_value() : end.exitStatus != 0;
+}
+
+// A track that gets no player (its file is gone, or it was refused): told,
+// then on to the next after the usual pause; it counts as started and not
+// played, for the repeat's rule.
+void passOver()
+{
+    if (playback.stopRequested == 1)
+        endOnStopRequest();
+    DosSleep(PAUSE_AFTER_TRACK_MS);
+    if (playback.stopRequested == 1)
+        endOnStopRequest();
+    ++playback.playAllIndex;
+}
+
+// A repeated list of which a whole round failed ends, said once.
+void endOnRepeatFailing()
+{
+    notify(WM_PLAYALLENDED, 0);
+    const std::string text =
+        localText(QT_TRANSLATE_NOOP("Quaverly", "No track of the list could be played; the repeat has stopped."));
+    WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
+}
+
+LoopMode loopMode()
+{
+    return LoopMode(playback.loopMode.load());
+}
+
+bool shuffleOn()
+{
+    return playback.shuffle == 1;
+}
+
+// A round's order over the list as it is now.
+PlayOrder newRound(std::mt19937& random)
+{
+    if (shuffleOn())
+        return PlayOrder::shuffled(entryIdsSnapshot(), random);
+    return PlayOrder::listOrder(entryCountSnapshot());
+}
+
+// Changes the round's order to the one shuffle now asks for, at position
+// (the next to play); returns the position to go on from. Into a shuffled
+// order: what was played before keeps its positions, the rest follows at
+// random. Back to the list's order: on after the entry played last.
+std::int32_t reorder(PlayOrder& order, std::int32_t position, std::mt19937& random)
+{
+    const std::vector<std::uint64_t> listIds = entryIdsSnapshot();
+    if (shuffleOn()) {
+        order = PlayOrder::shuffledAfter(order.idsBefore(position, listIds), listIds, random);
+        return position;
+    }
+    std::int32_t next = 0;
+    if (position > 0 && position <= order.size())
+        if (std::optional<PlacedEntry> last = entrySnapshotById(order.idAt(position - 1)))
+            next = last->index + 1;
+    order = PlayOrder::listOrder(std::int32_t(listIds.size()));
+    return next;
+}
+
 }  // namespace
 
 void playAllWorker(ULONG)
 {
-    // Play list has cleared the stop request and set the index before it
-    // created this thread.
-    const std::int32_t count = entryCountSnapshot();
+    // Play list has cleared the stop request and set the position before
+    // it created this thread.
+    std::mt19937 random{std::random_device{}()};
+    PlayOrder order = newRound(random);
+    // This round's tracks: those whose player was started, and those of
+    // them that played (did not end with a failure of their own).
+    int startedThisRound = 0;
+    int playedThisRound = 0;
     for (;;) {
-        std::int32_t index = playback.playAllIndex;
-        if (index < 0) {
-            // Prev took the index below the first entry; it plays next.
-            playback.playAllIndex.compare_exchange_strong(index, 0);
+        std::int32_t position = playback.playAllIndex;
+        if (position < 0) {
+            // Prev took the position below the first; the first plays next.
+            playback.playAllIndex.compare_exchange_strong(position, 0);
             continue;
         }
-        if (index >= count)
-            break;
-        // A whole entry, read at once; a slot emptied by Remove or Clear
-        // list since the start ends the list here.
-        std::optional<PlaylistEntry> entry = entrySnapshot(index);
-        if (!entry)
-            break;
+        if (order.isShuffled() != shuffleOn()) {
+            // Shuffle switched during the round: it goes on from here in
+            // the new order, every entry still once per round.
+            const std::int32_t next = reorder(order, position, random);
+            if (next != position)
+                playback.playAllIndex.compare_exchange_strong(position, next);
+            continue;
+        }
+
+        std::optional<PlacedEntry> placed;
+        if (position < order.size()) {
+            if (order.isShuffled()) {
+                placed = entrySnapshotById(order.idAt(position));
+                if (!placed) {
+                    // Removed since the round started: skipped.
+                    playback.playAllIndex.compare_exchange_strong(position, position + 1);
+                    continue;
+                }
+            } else if (std::optional<PlaylistEntry> entry = entrySnapshot(position)) {
+                // A whole entry, read at once; a slot emptied by Remove or
+                // Clear list since the start ends the round here.
+                placed = PlacedEntry{position, std::move(*entry)};
+            }
+        }
+        if (!placed) {
+            // The round is over. A repeated list starts again at the top
+            // with the entries it holds now, unless no track of this round
+            // played: then it would only fail again and again.
+            const bool repeat = loopMode() == LoopMode::Playlist;
+            if (repeat && startedThisRound > 0 && playedThisRound == 0) {
+                endOnRepeatFailing();
+                return;
+            }
+            if (!repeat || playedThisRound == 0)
+                break;  // the end, or a repeated list left with no entry
+            order = newRound(random);
+            startedThisRound = 0;
+            playedThisRound = 0;
+            playback.playAllIndex.compare_exchange_strong(position, 0);
+            continue;
+        }
+        const int index = placed->index;
+        const PlaylistEntry& entry = placed->entry;
         const PlayerSettings player = currentPlayerSettings();
         if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
             endOnFailure(playerMissingText(player.playerPath, rc), rc);
@@ -76,27 +188,25 @@ void playAllWorker(ULONG)
         // The track's facts (title, artist, album, length) are read here,
         // off the main thread, unless the reader has them already; the
         // main thread takes them from its cache at the notice.
-        trackFactsReader().factsNow(entry->fullPath());
+        trackFactsReader().factsNow(entry.fullPath());
+        // So is its cover, when the desktop shows one.
+        if (coverArtWanted())
+            coverArtFinder().findNow(entry.fullPath());
         notify(WM_TRACKSTARTED, USHORT(index));
         if (playback.stopRequested == 1)
             endOnStopRequest();
         if (!WinIsWindow(NULLHANDLE, transportWindow()))
             return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
-        if (entryFileGone(*entry)) {
-            // Nothing to play: said, and on to the next after the usual pause.
+        if (entryFileGone(entry)) {
             notify(WM_TRACKMISSING, USHORT(index));
-            if (playback.stopRequested == 1)
-                endOnStopRequest();
-            DosSleep(PAUSE_AFTER_TRACK_MS);
-            if (playback.stopRequested == 1)
-                endOnStopRequest();
-            ++playback.playAllIndex;
+            ++startedThisRound;
+            passOver();
             continue;
         }
 
         playback.skipRequested = 0;
-        const TrackStart trackStart = startTrack(player, *entry);
+        const TrackStart trackStart = startTrack(player, entry);
         const SessionStart& start = trackStart.session;
         if (playback.stopRequested == 1) {
             // A stop that came while the track was starting: the start was
@@ -108,17 +218,13 @@ void playAllWorker(ULONG)
             endOnFailure(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
             return;
         }
+        ++startedThisRound;
         if (trackStart.refused()) {
             // No player ran: the track's failure is told as a player's end
-            // would tell it, and the list goes on after the pause.
+            // would tell it.
             const SessionEnd refused = refusedEnd(trackStart.refusal);
             notify(WM_PLAYERENDED, 0, &refused);
-            if (playback.stopRequested == 1)
-                endOnStopRequest();
-            DosSleep(PAUSE_AFTER_TRACK_MS);
-            if (playback.stopRequested == 1)
-                endOnStopRequest();
-            ++playback.playAllIndex;
+            passOver();
             continue;
         }
         // A Next or Prev that came while the track was starting may have
@@ -145,11 +251,20 @@ void playAllWorker(ULONG)
             endOnFailure(playerNotRunText(player.playerPath), end.exitStatus);
             return;
         }
+        // A player ended by Next or Prev has not failed, whatever its status.
+        const bool failed = endedInFailure(end) && playback.skipRequested != 1;
+        if (!failed)
+            ++playedThisRound;
         // The pause between tracks; a stop request ends it at once.
         DosSleep(PAUSE_AFTER_TRACK_MS);
         if (playback.stopRequested == 1)
             endOnStopRequest();
         DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);  // over already: no change
+        // Repeat track plays a track that ended by itself again; a Next or
+        // Prev (also one during the pause) moves on, and a failed track is
+        // not tried again.
+        if (loopMode() == LoopMode::Track && !failed && playback.skipRequested != 1)
+            continue;
         ++playback.playAllIndex;
     }
     // The end of the list: nothing plays any more.

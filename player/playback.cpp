@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -494,13 +495,16 @@ void forgetPlayerFailure()
     changeTransport([](TransportState& s) { s.failure.reset(); });
 }
 
+// The worker takes the modes from the hand-over, between two tracks.
 void setLoopMode(LoopMode mode)
 {
+    playback.loopMode = std::int32_t(mode);
     changeTransport([mode](TransportState& s) { s.loop = mode; });
 }
 
 void setShuffle(bool on)
 {
+    playback.shuffle = on ? 1 : 0;
     changeTransport([on](TransportState& s) { s.shuffle = on; });
 }
 

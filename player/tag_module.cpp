@@ -3,8 +3,10 @@
 
 #include "player/one_line.h"
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 #include <taglib/tfilestream.h>
@@ -47,5 +49,33 @@ extern "C" __attribute__((visibility("default"))) bool quaverly_read_tags(const 
         if (mpeg.isValid())
             takeTags(mpeg.tag(), *tags);
     }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool quaverly_read_cover(const char* path, CoverPicture* picture)
+{
+    static_assert(std::is_same_v<decltype(&quaverly_read_cover), ReadCoverFunction>);
+    *picture = {};
+    TagLib::FileStream stream(path, true);
+    if (!stream.isOpen())
+        return false;
+    TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::ID3v2::Tag* tag = mpeg.isValid() ? mpeg.ID3v2Tag(false) : nullptr;
+    if (!tag)
+        return false;
+    const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+        auto* candidate = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        if (!candidate || candidate->picture().isEmpty())
+            continue;
+        if (!chosen || (candidate->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover &&
+                        chosen->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover))
+            chosen = candidate;
+    }
+    if (!chosen)
+        return false;
+    const TagLib::ByteVector bytes = chosen->picture();
+    picture->data.assign(bytes.data(), bytes.size());
+    picture->mimeType = chosen->mimeType().to8Bit(true);
     return true;
 }

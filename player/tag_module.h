@@ -23,3 +23,17 @@ struct TagTexts {
 // audio. False when the file cannot be opened; no tags leave texts empty.
 using ReadTagsFunction = bool (*)(const char* path, bool mpegAudio, TagTexts* tags);
 inline constexpr const char* READ_TAGS_SYMBOL = "quaverly_read_tags";
+
+// The embedded front cover of a file: the picture's bytes and its MIME type
+// as the tag gives it.
+struct CoverPicture {
+    std::string data;
+    std::string mimeType;
+};
+
+// Reads the file's ID3v2 front cover (picture type 3), else its first
+// picture; false when the file cannot be opened or holds no picture. The
+// caller has judged the pictures' sizes from the frame headers first
+// (id3v2_picture_size.h): TagLib reads the whole tag.
+using ReadCoverFunction = bool (*)(const char* path, CoverPicture* picture);
+inline constexpr const char* READ_COVER_SYMBOL = "quaverly_read_cover";

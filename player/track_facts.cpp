@@ -53,19 +53,32 @@ TagReader& TagReader::program()
     return reader;
 }
 
-bool TagReader::read(const std::string& path, bool mpegAudio, TrackFacts& facts)
+void TagReader::load()
 {
     std::call_once(loaded_, [this] {
         // Kept for the program's life: TagLib keeps state of its own.
         void* module = modulePath_.empty() ? nullptr : ::dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module)
+        if (module) {
+            readCover_ = reinterpret_cast<ReadCoverFunction>(::dlsym(module, READ_COVER_SYMBOL));
             read_ = reinterpret_cast<ReadTagsFunction>(::dlsym(module, READ_TAGS_SYMBOL));
+        }
         if (!read_) {
             const char* problem = ::dlerror();
             std::fprintf(stderr, "Quaverly: cannot load the tag reader (%s); tracks show no tags.\n",
                          modulePath_.empty() ? "quaverly-tags.so not found" : problem ? problem : modulePath_.c_str());
         }
     });
+}
+
+bool TagReader::readCover(const std::string& path, CoverPicture& picture)
+{
+    load();
+    return readCover_ && readCover_(path.c_str(), &picture);
+}
+
+bool TagReader::read(const std::string& path, bool mpegAudio, TrackFacts& facts)
+{
+    load();
     if (!read_)
         return false;
     TagTexts tags;

@@ -37,11 +37,17 @@ public:
     // Reads the tags of the file at path into facts; false when there is no
     // module or the file cannot be opened.
     bool read(const std::string& path, bool mpegAudio, TrackFacts& facts);
+    // Reads the file's embedded cover (tag_module.h); false when there is
+    // no module, no readable file or no picture.
+    bool readCover(const std::string& path, CoverPicture& picture);
 
 private:
+    void load();
+
     std::string modulePath_;
     std::once_flag loaded_;
     ReadTagsFunction read_ = nullptr;
+    ReadCoverFunction readCover_ = nullptr;
 };
 
 // Reads the facts of the file at path (its bytes as they stand). Nothing

@@ -36,6 +36,21 @@ std::int32_t entryCountSnapshot()
     return playlist.entryCount;
 }
 
+std::optional<PlacedEntry> entrySnapshotById(std::uint64_t id)
+{
+    std::lock_guard guard(playlistLock());
+    for (int i = 0; i < playlist.entryCount; ++i)
+        if (playlist.entryId[size_t(i)] == id)
+            return PlacedEntry{i, playlist.entry(i)};
+    return std::nullopt;
+}
+
+std::vector<std::uint64_t> entryIdsSnapshot()
+{
+    std::lock_guard guard(playlistLock());
+    return {playlist.entryId.begin(), playlist.entryId.begin() + playlist.entryCount};
+}
+
 AddResult checkEntryTexts(const std::string& fileName, const std::string& directory)
 {
     for (const std::string* text : {&fileName, &directory})

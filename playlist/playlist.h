@@ -50,6 +50,15 @@ std::mutex& playlistLock();
 // The entry at index, or nothing when no entry is there now.
 std::optional<PlaylistEntry> entrySnapshot(int index);
 std::int32_t entryCountSnapshot();
+// The entry with this id and where it is now, or nothing when it has left
+// the list.
+struct PlacedEntry {
+    int index = -1;
+    PlaylistEntry entry;
+};
+std::optional<PlacedEntry> entrySnapshotById(std::uint64_t id);
+// The ids of every entry, in list order.
+std::vector<std::uint64_t> entryIdsSnapshot();
 
 enum class AddResult {
     Added,

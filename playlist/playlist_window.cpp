@@ -43,10 +43,25 @@ void showAbout()
 // The menu is loaded once and shown again at every request: at the pointer
 // for a mouse click, at the point the list names (its selected entry) when
 // the keyboard asked for it.
+void checkMenuItem(HWND menu, USHORT id, bool checked)
+{
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE), MPFROM2SHORT(MIA_CHECKED, checked ? MIA_CHECKED : 0));
+}
+
+// The play modes' items carry the record's modes as their check marks.
+void showPlayModes(HWND menu)
+{
+    const TransportState& state = transportState();
+    checkMenuItem(menu, MI_REPEATLIST, state.loop == LoopMode::Playlist);
+    checkMenuItem(menu, MI_REPEATTRACK, state.loop == LoopMode::Track);
+    checkMenuItem(menu, MI_SHUFFLE, state.shuffle);
+}
+
 MRESULT showContextMenu(HWND hwnd, MPARAM mp1, MPARAM mp2)
 {
     if (!hmenuPopup || !WinIsWindow(NULLHANDLE, hmenuPopup))
         hmenuPopup = WinLoadMenu(HWND_OBJECT, NULLHANDLE, MENU_POPUP);
+    showPlayModes(hmenuPopup);
     POINTL at{0, 0};
     if (SHORT2FROMMP(mp2)) {
         at = POINTL{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
@@ -84,6 +99,14 @@ bool runCommand(HWND hwnd, USHORT id)
         clearList();
         return true;
     case MI_REMOVE: removeSelectedEntry(); return true;
+    // Each repeat turns the other off: one loop status at a time.
+    case MI_REPEATLIST:
+        setLoopMode(transportState().loop == LoopMode::Playlist ? LoopMode::None : LoopMode::Playlist);
+        return true;
+    case MI_REPEATTRACK:
+        setLoopMode(transportState().loop == LoopMode::Track ? LoopMode::None : LoopMode::Track);
+        return true;
+    case MI_SHUFFLE: setShuffle(!transportState().shuffle); return true;
     default: return false;
     }
 }

@@ -18,6 +18,11 @@ const MenuTemplate kPopupMenu{
         {MI_LOADLIST, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~Load list...")},
         {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
         {MI_ABOUT, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "~About Quaverly...")},
+        // The play modes, checked while on; the two repeats exclude each other.
+        {0xFFFF, MIS_SEPARATOR, MIA_DISABLED, nullptr},
+        {MI_REPEATLIST, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "Repeat l~ist")},
+        {MI_REPEATTRACK, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "Repeat ~track")},
+        {MI_SHUFFLE, MIS_TEXT, 0, QT_TRANSLATE_NOOP("Quaverly", "S~huffle")},
     }};
 }  // namespace
 

@@ -22,6 +22,7 @@ constexpr unsigned ID_STATUS = 108;
 constexpr unsigned ID_SETTINGS = 109;
 constexpr unsigned ID_FILENAME = 111;
 constexpr unsigned ID_SONGNAME = 112;
+constexpr unsigned ID_PLAYMODES = 113;  // made at run time beside the status line
 constexpr unsigned ID_NEXT = 150;
 constexpr unsigned ID_PREV = 152;
 constexpr unsigned ID_PLAYFILE = 155;
@@ -51,6 +52,9 @@ constexpr unsigned MI_SETTINGS = 904;
 constexpr unsigned MI_ABOUT = 905;
 constexpr unsigned MI_SAVELIST = 906;
 constexpr unsigned MI_LOADLIST = 907;
+constexpr unsigned MI_REPEATLIST = 908;
+constexpr unsigned MI_REPEATTRACK = 909;
+constexpr unsigned MI_SHUFFLE = 910;
 constexpr unsigned MI_CLEARLIST = 998;
 constexpr unsigned MI_REMOVE = 999;
 

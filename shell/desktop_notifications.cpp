@@ -23,9 +23,10 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* 
 }
 
 void DesktopNotifications::notifyTrackStarted(const std::string& title, const std::string& artist,
-                                              std::optional<std::chrono::milliseconds> length)
+                                              std::optional<std::chrono::milliseconds> length,
+                                              const std::string& imageUrl)
 {
-    Request request{title, artist, length};
+    Request request{title, artist, length, imageUrl};
     if (inFlight_)
         waiting_ = std::move(request);
     else if (!bodyMarkup_)
@@ -66,6 +67,8 @@ void DesktopNotifications::send(const Request& request)
     QDBusMessage call = callTo(QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(QUAVERLY_DESKTOP_ID));
+    if (!request.imageUrl.empty())
+        hints.insert(QStringLiteral("image-path"), QString::fromStdString(request.imageUrl));
     call << APP_NAME << lastId_ << QStringLiteral(QUAVERLY_DESKTOP_ID) << QString::fromStdString(request.title)
          << trackNotificationBody(request.artist, request.length, bodyMarkup_.value_or(false))
          << QStringList() << hints << DEFAULT_EXPIRY;
@@ -89,7 +92,7 @@ void DesktopNotifications::answered(QDBusPendingCallWatcher* call)
     if (waiting_) {
         const Request next = std::move(*waiting_);
         waiting_.reset();
-        notifyTrackStarted(next.title, next.artist, next.length);
+        notifyTrackStarted(next.title, next.artist, next.length, next.imageUrl);
     }
 }
 

@@ -24,8 +24,14 @@ public:
     // notification. Returns at once; while an earlier notification is still
     // on its way only the latest request waits, and goes out when it is
     // answered (so it can replace the one just shown).
+    // A track's cover, as a file: URL, goes with it as its image.
     void notifyTrackStarted(const std::string& title, const std::string& artist,
-                            std::optional<std::chrono::milliseconds> length);
+                            std::optional<std::chrono::milliseconds> length, const std::string& imageUrl = {});
+
+    // Shows that a track could not be played, with the status line's text
+    // as the summary and no body, in place of Quaverly's previous
+    // notification (which announced the track as playing).
+    void notifyTrackFailed(const std::string& text) { notifyTrackStarted(text, {}, std::nullopt); }
 
     // Whether a request is on its way to the service (tests).
     bool pending() const { return inFlight_ != nullptr; }
@@ -35,6 +41,7 @@ private:
         std::string title;
         std::string artist;
         std::optional<std::chrono::milliseconds> length;
+        std::string imageUrl;
     };
     QDBusMessage callTo(const QString& method) const;
     void send(const Request& request);

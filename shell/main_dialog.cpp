@@ -3,6 +3,7 @@
 #include "shell/instance_label.h"
 #include "shell/media_control.h"
 #include "shell/session_keeper.h"
+#include "shell/play_mode_indicator.h"
 
 #include "extra/settings_dialog.h"
 #include "player/display_text.h"
@@ -135,6 +136,7 @@ void initialise(HWND dialog)
     }
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
+    createPlayModeIndicator(dialog);
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
     connectSessionKeeper(dialog);

@@ -1,5 +1,7 @@
 #include "shell/media_commands.h"
 
+#include "player/cover_art.h"
+
 #include "platform/pmwin.h"
 #include "player/playback.h"
 #include "playlist/file_entry.h"
@@ -36,7 +38,12 @@ MediaState currentMediaState()
 {
     if (!dialogOpen())
         return MediaState{};
-    return mediaStateOf(transportState(), playlist.entryCount);
+    MediaState state = mediaStateOf(transportState(), playlist.entryCount);
+    // The cover found for the track so far; the finder tells when it has one.
+    if (std::optional<NowPlaying> track = state.currentTrack(); track && coverArtWanted())
+        if (std::optional<std::string> art = coverArtFinder().cached(track->fullPath); art && !art->empty())
+            state.artUrl = fileUrlFromPath(*art);
+    return state;
 }
 
 void mediaPlay()

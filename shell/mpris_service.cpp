@@ -1,6 +1,8 @@
 #include "shell/mpris_service.h"
 
 #include "player/display_text.h"
+#include "player/cover_art.h"
+#include "player/playback.h"
 #include "player/transport.h"
 #include "platform/session_bus.h"
 #include "playlist/playlist_store.h"
@@ -126,6 +128,10 @@ QVariant propertyValue(const std::string& name, const MediaState& state)
         return state.canSeek;
     if (name == "Volume")
         return state.volume;
+    if (name == "LoopStatus")
+        return QString::fromLatin1(loopStatusName(state.loop));
+    if (name == "Shuffle")
+        return state.shuffle;
     return {};
 }
 
@@ -149,6 +155,19 @@ void announce()
         OBJECT_PATH, "org.freedesktop.DBus.Properties", "PropertiesChanged");
     signal << QString::fromLatin1(PLAYER_INTERFACE) << values << QStringList();
     QDBusConnection::sessionBus().send(signal);
+}
+
+// From now on the cover of each track that plays is looked for on the
+// finder's thread, which says when it knows it; the metadata then carries
+// it. A play-all's worker has found it before it announces the track.
+void followCoverArt()
+{
+    setCoverArtWanted(true);
+    coverArtFinder().setOnFound([](const std::string&) { mediaStateMayHaveChanged(); });
+    subscribeTransport([](const TransportState& state) {
+        if (state.mode != PlayMode::Idle && !state.track.fullPath.empty())
+            coverArtFinder().request(state.track.fullPath);
+    });
 }
 
 // Main thread, after the first paint. Without a session bus, or when the
@@ -191,6 +210,7 @@ void connectMediaControl()
             emit player->Seeked(positionMicroseconds(state, PlayClock::now()));
         }
     });
+    followCoverArt();
 }
 
 }  // namespace
@@ -230,6 +250,8 @@ QVariantMap mprisMetadata(const MediaState& state)
                    qlonglong(std::chrono::duration_cast<std::chrono::microseconds>(*facts.length).count()));
     if (!track->fullPath.empty() && track->fullPath.front() == '/')
         map.insert("xesam:url", QString::fromLatin1(fileUrlFromPath(track->fullPath)));
+    if (!state.artUrl.empty())
+        map.insert("mpris:artUrl", QString::fromLatin1(state.artUrl));
     return map;
 }
 
@@ -262,6 +284,24 @@ bool MprisPlayerAdaptor::canPlay() const { return currentMediaState().canPlay; }
 bool MprisPlayerAdaptor::canPause() const { return currentMediaState().canPause(); }
 bool MprisPlayerAdaptor::canSeek() const { return currentMediaState().canSeek; }
 double MprisPlayerAdaptor::volume() const { return transportState().volume; }
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return QString::fromLatin1(loopStatusName(currentMediaState().loop));
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    if (std::optional<LoopMode> mode = loopModeNamed(status.toStdString()))
+        setLoopMode(*mode);
+    else
+        object_->refuse(QDBusError::InvalidArgs,
+                        QStringLiteral("LoopStatus is None, Track or Playlist, not %1").arg(status));
+}
+
+bool MprisPlayerAdaptor::shuffle() const { return currentMediaState().shuffle; }
+
+void MprisPlayerAdaptor::setShuffle(bool on) { ::setShuffle(on); }
 
 void MprisPlayerAdaptor::setRate(double rate)
 {

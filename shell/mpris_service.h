@@ -53,6 +53,8 @@ class MprisPlayerAdaptor : public QObject {
     Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ yes)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
 public:
     explicit MprisPlayerAdaptor(MprisObject* parent) : QObject(parent), object_(parent) {}
     QString playbackStatus() const;
@@ -72,6 +74,11 @@ public:
     bool canGoPrevious() const;
     bool canPlay() const;
     bool canPause() const;
+    // The play modes, set at once: a Get right after a Set reads the new value.
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
+    bool shuffle() const;
+    void setShuffle(bool on);
     bool yes() const { return true; }
     bool no() const { return false; }
 public Q_SLOTS:

@@ -37,6 +37,9 @@ bool runLogoPhase()
         WinDispatchMsg(hab, &msg);
     const bool quit = msg.msg == WM_QUIT;
     WinDestroyWindow(frame);
+    // Gone at once, also for assistive technology: an empty dialog left in
+    // the accessibility tree would be met before the main dialog.
+    pmFreeDestroyedWindows();
     if (quit)
         WinDestroyMsgQueue(hmq);
     return !quit;

@@ -14,5 +14,6 @@
 std::string notificationTitle(const NowPlaying& track);
 
 // Main thread, once a session bus is connected: from now on each track
-// whose player starts is announced once (not again after a pause).
+// whose player starts is announced once (not again after a pause), and a
+// track whose player fails is announced again as failing.
 void startTrackNotifications(const QDBusConnection& bus);

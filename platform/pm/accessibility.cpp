@@ -1,6 +1,6 @@
 // What assistive technology (AT-SPI through Qt) learns about PM windows:
 // frames and dialogs are dialogs named by their title, nameless group boxes
-// are decoration and left out, and a status line is a status bar whose
+// are decoration and left out (as are hidden controls), and a status line is a status bar whose
 // changes are told.
 #include "platform/pm/accessibility.h"
 
@@ -25,13 +25,14 @@ bool isDecorative(const QWidget* w)
 }
 
 // The window's own children that a screen reader should meet, in the
-// order of the tab chain's siblings (Qt's child order).
+// order of the tab chain's siblings (Qt's child order). A control hidden
+// on purpose is not met, as it is not seen.
 QList<QWidget*> presentedChildren(const QWidget* window)
 {
     QList<QWidget*> children;
     for (QObject* o : window->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && !w->isWindow() && !isDecorative(w))
+        if (w && !w->isWindow() && !isDecorative(w) && !w->isHidden())
             children.append(w);
     }
     return children;

@@ -3,6 +3,8 @@
 
 #include "platform/pmwin.h"
 
+class QGroupBox;
+class QString;
 class QWidget;
 
 namespace pm {
@@ -12,6 +14,13 @@ void installAccessibility();
 
 // A nameless group box only draws a frame: it is left out of the tree.
 void markDecorative(QWidget* widget, bool decorative);
+
+// The accessible name for a control's shown text: without its mnemonic
+// mark and without the blanks a template puts around a group box's title.
+QString accessibleText(const QString& shown);
+
+// A group box is named by its title as accessibleText gives it.
+void nameGroupBox(QGroupBox* group);
 
 // A static text that is its window's status line: a status bar.
 void markStatusLine(QWidget* widget);

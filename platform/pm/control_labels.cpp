@@ -35,6 +35,8 @@ bool overlapsHorizontally(const QRect& a, const QRect& b)
     return a.left() <= b.right() && b.left() <= a.right();
 }
 
+}  // namespace
+
 QString accessibleText(const QString& shown)
 {
     QString s = shown;
@@ -42,7 +44,10 @@ QString accessibleText(const QString& shown)
     return s.simplified();
 }
 
-}  // namespace
+void nameGroupBox(QGroupBox* group)
+{
+    group->setAccessibleName(accessibleText(group->title()));
+}
 
 void labelControls(HWND dialog)
 {

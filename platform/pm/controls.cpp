@@ -45,6 +45,7 @@ struct StaticControl : ControlBehaviour {
         }
         if (group) {
             group->setTitle(t);
+            nameGroupBox(group);
             markDecorative(group, t.trimmed().isEmpty());
         }
     }
@@ -576,6 +577,7 @@ bool createControl(Window& w, QWidget* parentWidget, const char* className, cons
         if ((w.style & 0x000F) == SS_GROUPBOX) {
             c->group = new QGroupBox(programText(w.text), parentWidget);
             c->group->setFlat(false);
+            nameGroupBox(c->group);
             markDecorative(c->group, c->group->title().trimmed().isEmpty());
             w.widget = c->group;
         } else {

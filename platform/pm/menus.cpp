@@ -62,6 +62,33 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         buffer[n] = '\0';
         return MRFROMSHORT(USHORT(n));
     }
+    case MM_SETITEMATTR: {
+        // Only the check mark and the disabled state are kept; an item
+        // that is ever checked is a checkable one from then on.
+        QAction* action = actionWithId(menu, SHORT1FROMMP(mp1));
+        const USHORT mask = SHORT1FROMMP(mp2);
+        const USHORT attributes = SHORT2FROMMP(mp2);
+        if (!action || action->isSeparator())
+            return MRFROMSHORT(FALSE);
+        if (mask & MIA_CHECKED) {
+            action->setCheckable(true);
+            action->setChecked(attributes & MIA_CHECKED);
+        }
+        if (mask & MIA_DISABLED)
+            action->setEnabled(!(attributes & MIA_DISABLED));
+        return MRFROMSHORT(TRUE);
+    }
+    case MM_QUERYITEMATTR: {
+        QAction* action = actionWithId(menu, SHORT1FROMMP(mp1));
+        if (!action)
+            return 0;
+        USHORT attributes = 0;
+        if (action->isChecked())
+            attributes |= MIA_CHECKED;
+        if (!action->isEnabled())
+            attributes |= MIA_DISABLED;
+        return MRFROMSHORT(USHORT(attributes & SHORT1FROMMP(mp2)));
+    }
     default:
         return 0;
     }
@@ -115,6 +142,10 @@ HWND WinLoadMenu(HWND owner, HMODULE, ULONG menuId)
         action->setProperty(ITEM_ID, uint(item.id));
         if ((item.attribute & MIA_DISABLED) && !(item.style & MIS_SEPARATOR))
             action->setEnabled(false);
+        if ((item.attribute & MIA_CHECKED) && !(item.style & MIS_SEPARATOR)) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
     }
     findWindow(hwnd)->widget = menu;
     return hwnd;

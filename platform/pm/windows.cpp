@@ -290,6 +290,13 @@ BOOL WinDestroyWindow(HWND hwnd)
     return onWindowThread(hwnd, [=] { return destroyWindowHere(hwnd); });
 }
 
+void pmFreeDestroyedWindows()
+{
+    // The widgets' deferred deletes, asked for by name: taken at the loop
+    // level they were posted at, which a plain message loop never leaves.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
 {
     switch (msg) {

@@ -467,5 +467,33 @@ Die Wiedergabeliste blieb unverändert.</translation>
         <source>missing</source>
         <translation>fehlt</translation>
     </message>
+    <message>
+        <source>Repeat l~ist</source>
+        <translation>Liste ~wiederholen</translation>
+    </message>
+    <message>
+        <source>Repeat ~track</source>
+        <translation>~Titel wiederholen</translation>
+    </message>
+    <message>
+        <source>S~huffle</source>
+        <translation>~Zufallswiedergabe</translation>
+    </message>
+    <message>
+        <source>Repeat list</source>
+        <translation>Liste wiederholen</translation>
+    </message>
+    <message>
+        <source>Repeat track</source>
+        <translation>Titel wiederholen</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Zufallswiedergabe</translation>
+    </message>
+    <message>
+        <source>No track of the list could be played; the repeat has stopped.</source>
+        <translation>Kein Titel der Liste ließ sich abspielen; die Wiederholung wurde beendet.</translation>
+    </message>
 </context>
 </TS>

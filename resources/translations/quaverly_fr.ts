@@ -279,7 +279,7 @@ La base est restée telle quelle&#xa0;; le nouveau titre ne s’affiche que jusq
     </message>
     <message>
         <source>%1 could not be written: %2</source>
-        <translation>%1 n’a pas pu être écrit : %2</translation>
+        <translation>%1 n’a pas pu être écrit (%2)</translation>
     </message>
     <message>
         <source>The settings could not be saved to %1
@@ -466,6 +466,34 @@ La liste de lecture est restée telle quelle.</translation>
     <message>
         <source>missing</source>
         <translation>absent</translation>
+    </message>
+    <message>
+        <source>Repeat l~ist</source>
+        <translation>Répé~ter la liste</translation>
+    </message>
+    <message>
+        <source>Repeat ~track</source>
+        <translation>Répéter le ~morceau</translation>
+    </message>
+    <message>
+        <source>S~huffle</source>
+        <translation>Lecture aléato~ire</translation>
+    </message>
+    <message>
+        <source>Repeat list</source>
+        <translation>Répéter la liste</translation>
+    </message>
+    <message>
+        <source>Repeat track</source>
+        <translation>Répéter le morceau</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Lecture aléatoire</translation>
+    </message>
+    <message>
+        <source>No track of the list could be played; the repeat has stopped.</source>
+        <translation>Aucun morceau de la liste n’a pu être lu&#xa0;; la répétition s’est arrêtée.</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 // accessible interfaces a screen reader reads through AT-SPI.
 #include "dialog_fixture.h"
 
+#include "player/playback.h"
 #include "playlist/playlist_store.h"
 #include "resources/texts.h"
 
@@ -229,6 +230,10 @@ TEST_F(DesktopAccessTest, ScreenReadersMeetDialogsNamedControlsAndNoEmptyPanels)
 
         EXPECT_EQ(accessible(hwndList)->role(), QAccessible::List);
         EXPECT_EQ(accessibleName(hwndList), "Playlist / files");
+        // The template's title keeps its leading blank; the name has none.
+        EXPECT_EQ(gui::widget(WinWindowFromID(hwndMain, ID_PLAYLISTGROUP))->property("title").toString(),
+                  " Playlist / files");
+        EXPECT_EQ(accessibleName(WinWindowFromID(hwndMain, ID_PLAYLISTGROUP)), "Playlist / files");
 
         const std::vector<ULONG> children = accessibleChildren(hwndMain);
         EXPECT_TRUE(contains(children, ID_PLAYLISTGROUP));
@@ -245,6 +250,45 @@ TEST_F(DesktopAccessTest, ScreenReadersMeetDialogsNamedControlsAndNoEmptyPanels)
         // The status bar's name follows the status line.
         setStatusText("Playing: a song");
         EXPECT_EQ(accessibleName(status), "Playing: a song");
+    });
+}
+
+// The play modes' indicator beside the status line: their symbols, named in
+// words, and nothing to meet while no mode is on.
+TEST_F(DesktopAccessTest, ThePlayModesIndicatorShowsTheModesAndIsNamedByThem)
+{
+    struct Case {
+        LoopMode loop;
+        bool shuffle;
+        std::string shown;
+        std::string name;
+    } cases[] = {
+        {LoopMode::Playlist, false, "\u21bb", "Repeat list"},
+        {LoopMode::Track, true, "\u21bb1 \u21c4", "Repeat track, Shuffle"},
+        {LoopMode::None, true, "\u21c4", "Shuffle"},
+        {LoopMode::None, false, "", ""},
+    };
+    withMainDialog([&] {
+        const HWND indicator = WinWindowFromID(hwndMain, ID_PLAYMODES);
+        ASSERT_NE(indicator, NULLHANDLE);
+        EXPECT_FALSE(WinIsWindowVisible(indicator));
+        EXPECT_FALSE(contains(accessibleChildren(hwndMain), ID_PLAYMODES));
+        // Within the status line's right end.
+        SWP at{}, status{};
+        WinQueryWindowPos(indicator, &at);
+        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_STATUS), &status);
+        EXPECT_EQ(at.x + at.cx, status.x + status.cx);
+        EXPECT_EQ(at.y, status.y);
+        for (const Case& c : cases) {
+            setLoopMode(c.loop);
+            setShuffle(c.shuffle);
+            EXPECT_EQ(text(ID_PLAYMODES), c.shown);
+            EXPECT_EQ(WinIsWindowVisible(indicator) != FALSE, !c.shown.empty()) << c.name;
+            if (!c.shown.empty()) {
+                EXPECT_EQ(accessibleName(indicator), c.name);
+            }
+            EXPECT_EQ(text(ID_STATUS), IDLE_STATUS_TEXT) << "the modes are not in the status text";
+        }
     });
 }
 

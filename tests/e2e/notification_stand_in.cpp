@@ -2,10 +2,12 @@
 // org.freedesktop.Notifications on the session bus, says it reads the body
 // as plain text, answers every Notify with a new id and notes it as one line
 // in the log file: "REPLACES<TAB>ICON<TAB>SUMMARY<TAB>BODY", the body's line
-// feeds shown as "|". Writes "ready" first, once it has the name.
+// feeds shown as "|", and "<TAB>IMAGE" after it when an image-path is given. Writes "ready" first, once it has the name.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QVariantMap>
 #include <QDBusVirtualObject>
 
 #include <cstdio>
@@ -26,8 +28,11 @@ public:
             const QList<QVariant> a = message.arguments();
             QString body = a[4].toString();
             body.replace(QLatin1Char('\n'), QLatin1Char('|'));
-            std::fprintf(log_, "%u\t%s\t%s\t%s\n", a[1].toUInt(), a[2].toString().toUtf8().constData(),
-                         a[3].toString().toUtf8().constData(), body.toUtf8().constData());
+            // The image, when one is given, as a fifth field.
+            const QString image = qdbus_cast<QVariantMap>(a[6]).value(QStringLiteral("image-path")).toString();
+            std::fprintf(log_, "%u\t%s\t%s\t%s%s%s\n", a[1].toUInt(), a[2].toString().toUtf8().constData(),
+                         a[3].toString().toUtf8().constData(), body.toUtf8().constData(), image.isEmpty() ? "" : "\t",
+                         image.toUtf8().constData());
             std::fflush(log_);
             connection.send(message.createReply(QVariant::fromValue(++lastId_)));
             return true;

@@ -43,6 +43,9 @@ mkdir "$dir/music"
 make_mp3 "$dir/music/dawn.mp3" 20 --tt "Morning Tone" --ta "The Band" --tl "Dawn"
 make_mp3 "$dir/music/dusk.mp3" 20 --tt "Evening"
 make_mp3 "$dir/music/plain.mp3" 20
+# A track with an embedded front cover: bytes that begin as a JPEG does.
+{ printf '\377\330\377\340'; head -c 3000 /dev/urandom; } >"$dir/picture.jpg"
+make_mp3 "$dir/music/art.mp3" 20 --tt "With Art" --ti "$dir/picture.jpg"
 
 # The stand-in player: plays until the file "end-now" appears (which it takes).
 cat >"$dir/player" <<'PLAYER'
@@ -60,7 +63,7 @@ service=$!
 until_ok grep -qx ready "$dir/notifications" 2>/dev/null || { echo "FAIL: no stand-in notification service"; exit 1; }
 dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',path='/org/mpris/MediaPlayer2'" >"$dir/signals" 2>/dev/null &
 monitor=$!
-(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" exec "$quaverly") 2>"$dir/stderr" &
+(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" XDG_CACHE_HOME="$dir/cache" exec "$quaverly") 2>"$dir/stderr" &
 app=$!
 until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' || { echo "FAIL: quaverly never on the bus"; cat "$dir/stderr"; exit 1; }
 
@@ -68,7 +71,7 @@ echo "--- the metadata of a tagged track"
 pc open "file://$dir/music/dawn.mp3" || fail "open"
 until_ok status_is Playing || fail "not Playing after open"
 until_ok more_starts_than 0 || fail "no player"
-expect title "The Band – Morning Tone" "$(pc metadata xesam:title)"
+expect "title, without the artist" "Morning Tone" "$(pc metadata xesam:title)"
 expect artist "The Band" "$(pc metadata xesam:artist)"
 expect album "Dawn" "$(pc metadata xesam:album)"
 length=$(pc metadata mpris:length)
@@ -117,6 +120,31 @@ expect "dusk's notification, in place of the last" "1	io.github.quaverly.Quaverl
 expect "plain's notification" "2	io.github.quaverly.Quaverly	plain.mp3	0:20" "$(notice 3)"
 expect "the list's first" "3	io.github.quaverly.Quaverly	Morning Tone	The Band|0:20" "$(notice 4)"
 expect "the list's second" "4	io.github.quaverly.Quaverly	Evening	0:20" "$(notice 5)"
+
+echo "--- the cover: mpris:artUrl names the embedded picture; none without one"
+expect "no cover for a track without one" "" "$(pc metadata mpris:artUrl)"
+pc open "file://$dir/music/art.mp3" || fail "open art"
+until_ok notices_are 6 || fail "no notification for art"
+has_art() { [ -n "$(pc metadata mpris:artUrl)" ]; }
+until_ok has_art || fail "no mpris:artUrl for a track with a picture"
+art=$(pc metadata mpris:artUrl)
+case $art in file://"$dir"/cache/quaverly/*.jpg) ;; *) fail "mpris:artUrl '$art' is not a picture in the cache" ;; esac
+cmp -s "${art#file://}" "$dir/picture.jpg" || fail "the cached picture is not the embedded one"
+expect "the cache folder's mode" "700" "$(stat -c %a "$dir/cache/quaverly")"
+pc stop; until_ok status_is Stopped
+# In a play-all the worker finds the cover before it announces the track,
+# so its notification carries it: the list is dawn, dusk, plain, art.
+pc play
+until_ok notices_are 7
+for k in 8 9 10; do
+    pc next
+    until_ok notices_are $k || fail "no notification after Next ($k)"
+done
+until_ok meta_is xesam:title "With Art" || fail "the list did not reach art.mp3"
+expect "art's notification" "9	io.github.quaverly.Quaverly	With Art	0:20	$art" "$(notice 10)"
+expect "plain's, without an image" "8	io.github.quaverly.Quaverly	plain.mp3	0:20" "$(notice 9)"
+pc next
+until_ok sh -c '! playerctl -p quaverly metadata mpris:artUrl >/dev/null 2>&1' || fail "the cover outlived its track"
 
 echo "--- Position is never announced"
 grep -q '"Position"' "$dir/signals" && fail "Position in PropertiesChanged"

@@ -162,6 +162,33 @@ TEST_F(DesktopNotificationsTest, ShowsTitleArtistAndLengthWithTheIconAndReplaces
     EXPECT_EQ(standIn.received[3].replaces, 43u);
 }
 
+// A cover goes as the image-path hint, and only when there is one; a track
+// that fails replaces its playing notification with the failure, no body.
+TEST_F(DesktopNotificationsTest, ACoverIsTheImageAndAFailureReplacesThePlayingNotice)
+{
+    ASSERT_TRUE(bus.up());
+    StandInService standIn({QStringLiteral("body")});
+    ASSERT_TRUE(runStandIn(standIn));
+    DesktopNotifications notifications(bus.connect(QStringLiteral("quaverly")));
+
+    notifications.notifyTrackStarted("With Art", "", 20000ms, "file:///home/u/.cache/quaverly/ab%20c.jpg");
+    ASSERT_TRUE(gui::waitUntil([&] { return standIn.received.size() == 1 && !notifications.pending(); }));
+    EXPECT_EQ(standIn.received[0].hints.value(QStringLiteral("image-path")).toString(),
+              "file:///home/u/.cache/quaverly/ab%20c.jpg");
+
+    notifications.notifyTrackStarted("plain.mp3", "", std::nullopt);
+    ASSERT_TRUE(gui::waitUntil([&] { return standIn.received.size() == 2 && !notifications.pending(); }));
+    EXPECT_FALSE(standIn.received[1].hints.contains(QStringLiteral("image-path")));
+    EXPECT_EQ(standIn.received[1].body, "") << "nothing to say: no body";
+
+    notifications.notifyTrackFailed("Could not play \"plain.mp3\": cannot decode");
+    ASSERT_TRUE(gui::waitUntil([&] { return standIn.received.size() == 3 && !notifications.pending(); }));
+    EXPECT_EQ(standIn.received[2].summary, "Could not play \"plain.mp3\": cannot decode");
+    EXPECT_EQ(standIn.received[2].body, "");
+    EXPECT_EQ(standIn.received[2].replaces, standIn.received[1].replaces + 1) << "in place of the playing one";
+    EXPECT_FALSE(standIn.received[2].hints.contains(QStringLiteral("image-path")));
+}
+
 TEST_F(DesktopNotificationsTest, AServiceThatReadsMarkupGetsTheArtistEscaped)
 {
     ASSERT_TRUE(bus.up());

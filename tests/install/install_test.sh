@@ -54,6 +54,10 @@ grep -qx "Icon=$id" "$desktop" || fail "Icon"
 for lang in de fr; do
     grep -q "^Name\[$lang\]=." "$desktop" || fail "no Name[$lang] in the desktop entry"
     grep -q "^Comment\[$lang\]=." "$desktop" || fail "no Comment[$lang] in the desktop entry"
+    # Every action is named in the language too.
+    actions=$(grep -c '^\[Desktop Action ' "$desktop")
+    named=$(sed -n '/^\[Desktop Action /,$p' "$desktop" | grep -c "^Name\[$lang\]=.")
+    [ "$actions" -gt 0 ] && [ "$named" = "$actions" ] || fail "$named of $actions actions named in $lang"
     grep -q "<name xml:lang=\"$lang\">" "$share/metainfo/$id.metainfo.xml" || fail "no $lang name in the metainfo"
     grep -q "<summary xml:lang=\"$lang\">" "$share/metainfo/$id.metainfo.xml" || fail "no $lang summary in the metainfo"
 done

@@ -48,6 +48,15 @@ TEST(MediaState, OnlyThePropertiesThatDifferAreChanged)
     MediaState quieter = driven;
     quieter.volume = 0.5;
     EXPECT_EQ(changedPlayerProperties(driven, quieter), V{"Volume"});
+
+    MediaState looped = playing;
+    looped.loop = LoopMode::Track;
+    MediaState shuffled = looped;
+    shuffled.shuffle = true;
+    EXPECT_EQ(changedPlayerProperties(playing, looped), V{"LoopStatus"});
+    EXPECT_EQ(changedPlayerProperties(looped, shuffled), V{"Shuffle"});
+    EXPECT_EQ(changedPlayerProperties(shuffled, stopped),
+              (V{"PlaybackStatus", "Metadata", "CanGoNext", "CanGoPrevious", "CanPause", "LoopStatus", "Shuffle"}));
 }
 
 // CanSeek only while a driven player runs; the volume is the record's
@@ -80,6 +89,19 @@ TEST(MediaState, CanSeekOnlyWhileADrivenPlayerRuns)
         EXPECT_EQ(m.canSeek, c.canSeek);
         EXPECT_EQ(m.volume, 0.3);
     }
+}
+
+// The loop status names both ways; any other text names no mode.
+TEST(MediaState, LoopStatusNames)
+{
+    const std::pair<LoopMode, const char*> names[] = {
+        {LoopMode::None, "None"}, {LoopMode::Track, "Track"}, {LoopMode::Playlist, "Playlist"}};
+    for (const auto& [mode, name] : names) {
+        EXPECT_STREQ(loopStatusName(mode), name);
+        EXPECT_EQ(loopModeNamed(name), mode);
+    }
+    for (const char* other : {"", "none", "Tracks", "Playlist ", "All"})
+        EXPECT_EQ(loopModeNamed(other), std::nullopt) << other;
 }
 
 // What the media controls show for each state of the transport: Playing and
@@ -134,8 +156,9 @@ TEST(MediaState, NamesPathsAndTitles)
     EXPECT_EQ(trackObjectPath(99), "/io/github/quaverly/Quaverly/Track/99");
 }
 
-// The database's name wins, then the tags' "Artist – Title", then the file.
-TEST(MediaState, TitleIsTheShownName)
+// The tags' title, never with the artist (the metadata carries it apart),
+// then the database's name, then the file.
+TEST(MediaState, TitleIsTheTagTitleAlone)
 {
     struct Case {
         std::string songName;
@@ -146,9 +169,10 @@ TEST(MediaState, TitleIsTheShownName)
         {"", {}, "a.mp3"},
         {"Song A", {}, "Song A"},
         {"", {"Morning Tone", "", "", {}}, "Morning Tone"},
-        {"", {"Morning Tone", "The Band", "An Album", {}}, "The Band \u2013 Morning Tone"},
+        {"", {"Morning Tone", "The Band", "An Album", {}}, "Morning Tone"},
         {"", {"", "The Band", "", {}}, "a.mp3"},  // an artist alone names nothing
-        {"Song A", {"Morning Tone", "The Band", "", {}}, "Song A"},
+        {"Song A", {"", "The Band", "", {}}, "Song A"},
+        {"Song A", {"Morning Tone", "The Band", "", {}}, "Morning Tone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

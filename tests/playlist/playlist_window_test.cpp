@@ -2,6 +2,8 @@
 // dialog and list box.
 #include "playlist_gui.h"
 
+#include "player/playback.h"
+
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -9,6 +11,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 namespace {
 
@@ -82,7 +86,9 @@ TEST_F(PlaylistWindowTest, TheContextMenuHasItsItemsInOrderAndIsLoadedOnce)
             {MI_SETTINGS, "S~ettings..."},    {0xFFFF, ""},
             {MI_REMOVE, "~Remove from list"}, {MI_CLEARLIST, "~Clear list"},
             {MI_SAVELIST, "~Save list..."},   {MI_LOADLIST, "~Load list..."},
-            {0xFFFF, ""},                     {MI_ABOUT, "~About Quaverly..."}};
+            {0xFFFF, ""},                     {MI_ABOUT, "~About Quaverly..."},
+            {0xFFFF, ""},                     {MI_REPEATLIST, "Repeat l~ist"},
+            {MI_REPEATTRACK, "Repeat ~track"}, {MI_SHUFFLE, "S~huffle"}};
         const auto items = menuItems(menu);
         ASSERT_EQ(items.size(), expected.size());
         for (size_t i = 0; i < items.size(); ++i) {
@@ -99,6 +105,51 @@ TEST_F(PlaylistWindowTest, TheContextMenuHasItsItemsInOrderAndIsLoadedOnce)
         chooseFromContextMenu(0);
         EXPECT_EQ(hmenuPopup, menu);  // the same menu again, no new one per click
         EXPECT_EQ(entryCountSnapshot(), 0);
+    });
+}
+
+TEST_F(PlaylistWindowTest, EveryItemHasAMnemonicNoOtherItemUses)
+{
+    withMainDialog([this] {
+        chooseFromContextMenu(0);
+        std::set<char> taken;
+        for (const MenuItem& item : menuItems(hmenuPopup)) {
+            if (item.id == 0xFFFF || item.id == MI_SAVELIST)
+                continue;  // "~Save list..." shares its S with "~Stop playing" from the start
+            const size_t mark = item.text.find('~');
+            ASSERT_NE(mark, std::string::npos) << item.text;
+            EXPECT_TRUE(taken.insert(char(std::tolower(item.text[mark + 1]))).second) << item.text;
+        }
+    });
+}
+
+TEST_F(PlaylistWindowTest, ThePlayModesAreCheckedAsTheyAreAndTheTwoRepeatsExcludeEachOther)
+{
+    struct Step {
+        USHORT chosen;
+        LoopMode loop;
+        bool shuffle;
+    } steps[] = {
+        {MI_REPEATLIST, LoopMode::Playlist, false}, {MI_SHUFFLE, LoopMode::Playlist, true},
+        {MI_REPEATTRACK, LoopMode::Track, true},    {MI_REPEATTRACK, LoopMode::None, true},
+        {MI_SHUFFLE, LoopMode::None, false},        {MI_REPEATLIST, LoopMode::Playlist, false},
+        {MI_REPEATLIST, LoopMode::None, false},
+    };
+    withMainDialog([&] {
+        for (const Step& step : steps) {
+            chooseFromContextMenu(step.chosen);
+            EXPECT_EQ(transportState().loop, step.loop) << step.chosen;
+            EXPECT_EQ(transportState().shuffle, step.shuffle) << step.chosen;
+            // The marks shown at the next opening follow the record.
+            chooseFromContextMenu(0);
+            auto checked = [](USHORT id) {
+                return (SHORT1FROMMR(WinSendMsg(hmenuPopup, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
+                                                MPFROMSHORT(MIA_CHECKED))) & MIA_CHECKED) != 0;
+            };
+            EXPECT_EQ(checked(MI_REPEATLIST), step.loop == LoopMode::Playlist);
+            EXPECT_EQ(checked(MI_REPEATTRACK), step.loop == LoopMode::Track);
+            EXPECT_EQ(checked(MI_SHUFFLE), step.shuffle);
+        }
     });
 }
 

@@ -163,7 +163,9 @@ TEST_F(MprisPropertiesTest, GetAndGetAllAnswerEveryPropertyWithItsType)
           {"CanPlay", "b"},
           {"CanPause", "b"},
           {"CanSeek", "b"},
-          {"CanControl", "b"}}},
+          {"CanControl", "b"},
+          {"LoopStatus", "s"},
+          {"Shuffle", "b"}}},
     };
     withService([&] {
         for (const auto& [interface, properties] : types) {
@@ -232,6 +234,8 @@ TEST_F(MprisPropertiesTest, IntrospectionListsBothInterfacesWithTheirAccess)
             {"org.mpris.MediaPlayer2.Player Metadata", "a{sv} read"},
             {"org.mpris.MediaPlayer2.Player Position", "x read"},
             {"org.mpris.MediaPlayer2.Player CanControl", "b read"},
+            {"org.mpris.MediaPlayer2.Player LoopStatus", "s readwrite"},
+            {"org.mpris.MediaPlayer2.Player Shuffle", "b readwrite"},
             {"org.mpris.MediaPlayer2.Player Play", "method ()"},
             {"org.mpris.MediaPlayer2.Player Seek", "method (x)"},
             {"org.mpris.MediaPlayer2.Player SetPosition", "method (ox)"},
@@ -277,7 +281,12 @@ TEST_F(MprisPropertiesTest, AWriteThatCannotTakeEffectIsRefused)
         {PLAYER, "PlaybackStatus", QStringLiteral("Playing"), "org.freedesktop.DBus.Error.PropertyReadOnly"},
         {PLAYER, "CanControl", false, "org.freedesktop.DBus.Error.PropertyReadOnly"},
         {ROOT, "Identity", QStringLiteral("Other"), "org.freedesktop.DBus.Error.PropertyReadOnly"},
-        {PLAYER, "Shuffle", true, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {PLAYER, "LoopStatus", QStringLiteral("All"), "org.freedesktop.DBus.Error.InvalidArgs"},
+        {PLAYER, "LoopStatus", QStringLiteral("playlist"), "org.freedesktop.DBus.Error.InvalidArgs"},
+        {PLAYER, "LoopStatus", true, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {PLAYER, "Shuffle", QStringLiteral("true"), "org.freedesktop.DBus.Error.InvalidArgs"},
+        {PLAYER, "Shuffle", 1, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {PLAYER, "CanShuffle", true, "org.freedesktop.DBus.Error.UnknownProperty"},
         {ROOT, "Rate", 1.0, "org.freedesktop.DBus.Error.UnknownProperty"},
         {"org.mpris.MediaPlayer2.TrackList", "Tracks", 1.0, "org.freedesktop.DBus.Error.UnknownInterface"},
     };
@@ -292,6 +301,39 @@ TEST_F(MprisPropertiesTest, AWriteThatCannotTakeEffectIsRefused)
         EXPECT_EQ(get(PLAYER, "Rate"), QVariant(1.0));
         EXPECT_EQ(get(PLAYER, "PlaybackStatus"), QVariant(QStringLiteral("Stopped")));
         EXPECT_EQ(get(PLAYER, "CanControl"), QVariant(true));
+        EXPECT_EQ(get(PLAYER, "LoopStatus"), QVariant(QStringLiteral("None")));
+        EXPECT_EQ(get(PLAYER, "Shuffle"), QVariant(false));
+    });
+}
+
+// The play modes written through the bus are the record's and read back at
+// once; the record's, set from the menu, are what the bus reads. (Their
+// PropertiesChanged: tests/e2e/play_modes_test.sh.)
+TEST_F(MprisPropertiesTest, LoopStatusAndShuffleAreSetAndReadBack)
+{
+    withService([&] {
+        const struct {
+            QString loop;
+            LoopMode mode;
+            bool shuffle;
+        } steps[] = {{"Playlist", LoopMode::Playlist, false},
+                     {"Playlist", LoopMode::Playlist, true},
+                     {"Track", LoopMode::Track, true},
+                     {"None", LoopMode::None, false}};
+        for (const auto& step : steps) {
+            ASSERT_EQ(errorOf(set(PLAYER, "LoopStatus", step.loop)), "");
+            ASSERT_EQ(errorOf(set(PLAYER, "Shuffle", step.shuffle)), "");
+            EXPECT_EQ(get(PLAYER, "LoopStatus"), QVariant(step.loop));
+            EXPECT_EQ(get(PLAYER, "Shuffle"), QVariant(step.shuffle));
+            EXPECT_EQ(transportState().loop, step.mode);
+            EXPECT_EQ(transportState().shuffle, step.shuffle);
+        }
+        setLoopMode(LoopMode::Track);
+        setShuffle(true);
+        EXPECT_EQ(get(PLAYER, "LoopStatus"), QVariant(QStringLiteral("Track")));
+        EXPECT_EQ(get(PLAYER, "Shuffle"), QVariant(true));
+        setLoopMode(LoopMode::None);
+        setShuffle(false);
     });
 }
 
@@ -347,7 +389,7 @@ TEST_F(MprisPropertiesTest, MethodsAnswerByNameAndArgumentTypes)
         {"org.mpris.MediaPlayer2.TrackList", "GetTracksMetadata", {}, "org.freedesktop.DBus.Error.UnknownInterface"},
         {PROPERTIES, "Get", {PLAYER}, "org.freedesktop.DBus.Error.InvalidArgs"},
         {PROPERTIES, "GetAll", {"org.mpris.MediaPlayer2.TrackList"}, "org.freedesktop.DBus.Error.UnknownInterface"},
-        {PROPERTIES, "Get", {PLAYER, "Shuffle"}, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {PROPERTIES, "Get", {PLAYER, "Tracks"}, "org.freedesktop.DBus.Error.UnknownProperty"},
         {"org.freedesktop.DBus.Peer", "Ping", {}, ""},
     };
     withService([&] {

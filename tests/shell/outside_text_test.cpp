@@ -92,14 +92,14 @@ TEST(OutsideText, EveryViewShowsTheSpoofedTitleInItsPlace)
     media.status = PlaybackStatus::Playing;
     media.track = track;
     const QVariantMap metadata = mprisMetadata(media);
-    EXPECT_EQ(metadata.value("xesam:title").toString().toStdString(), "Quaverly Band \u2013 " + PLAIN)
-        << "xesam:title, controls removed and no isolate";
+    EXPECT_EQ(metadata.value("xesam:title").toString().toStdString(), PLAIN)
+        << "xesam:title, the title alone, controls removed and no isolate";
     media.track.facts.artist = SPOOF;
     media.track.facts.album = SPOOF;
     const QVariantMap spoofedArtist = mprisMetadata(media);
     EXPECT_EQ(spoofedArtist.value("xesam:artist").toStringList(), QStringList{QString::fromStdString(PLAIN)});
     EXPECT_EQ(spoofedArtist.value("xesam:album").toString().toStdString(), PLAIN);
-    EXPECT_EQ(spoofedArtist.value("xesam:title").toString().toStdString(), PLAIN + " \u2013 " + PLAIN);
+    EXPECT_EQ(spoofedArtist.value("xesam:title").toString().toStdString(), PLAIN);
 }
 
 class OutsideTextInTheList : public MainDialogTest {};

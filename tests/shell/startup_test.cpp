@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +47,29 @@ qint64 timeLogoPhase(int delayMs, std::function<void(QWidget*)> during = {})
     clock.start();
     runLogoPhase();
     return clock.elapsed();
+}
+
+// The windows a screen reader finds under the application, by name.
+std::vector<std::string> accessibleWindows()
+{
+    std::vector<std::string> names;
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i)
+        if (QAccessibleInterface* child = app->child(i))
+            names.push_back(child->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+TEST(Startup, TheLogoLeavesTheAccessibilityTreeWhenItEnds)
+{
+    TempDir dir;
+    std::vector<std::string> during;
+    timeLogoPhase(200, [&](QWidget*) { during = accessibleWindows(); });
+    EXPECT_EQ(std::count(during.begin(), during.end(), "Quaverly"), 1);
+    // Nothing is left of it at once, before any other window's loop runs.
+    EXPECT_EQ(accessibleWindows(), std::vector<std::string>{});
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        EXPECT_NE(window->title(), "Quaverly") << "a logo window is left";
 }
 
 TEST(Startup, LogoFramePositionTruncates)
