@@ -14,6 +14,7 @@
 #include "resources/texts.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -73,11 +74,14 @@ std::optional<PlayerFailure> failureOf(const NowPlaying& track, const SessionEnd
 // Stops the current session, which ends its player: no player runs from
 // here on, so no pause can be taken. Stopping a session that has ended
 // already changes nothing; a held player is continued by the stop itself,
-// so it can act on its SIGTERM.
+// so it can act on its SIGTERM. A session whose supervisor could not be
+// ended is told on standard error: its player may still sound.
 void stopCurrentSession()
 {
     changeTransport(playerGone);
-    DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
+    if (DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId) == ERROR_SMG_SESSION_NOT_ENDED)
+        std::fprintf(stderr, "Quaverly: the player's session %u did not end when stopped.\n",
+                     unsigned(playback.sessionId.load()));
 }
 
 // Takes the end notices nobody waits for off the termination queue. Only

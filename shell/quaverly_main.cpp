@@ -5,6 +5,8 @@
 #include "shell/instance_server.h"
 #include "shell/startup.h"
 
+#include <cstdio>
+
 int runQuaverlyToTheEnd()
 {
     const int status = runQuaverly();
@@ -16,6 +18,7 @@ int runQuaverlyToTheEnd()
     // (Ends that never come here, a crash, SIGKILL, the display lost, are
     // the session supervisors' to handle.)
     endAllPlaying();
-    DosStopAllSessions();
+    if (DosStopAllSessions() == ERROR_SMG_SESSION_NOT_ENDED)
+        std::fprintf(stderr, "Quaverly: a player's session did not end as Quaverly ended.\n");
     return status;
 }
