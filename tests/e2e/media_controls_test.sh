@@ -221,7 +221,7 @@ wait $app 2>/dev/null; app=
 
 echo "--- no session bus at all"
 mkdir -m 700 "$dir/nobus"
-(cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
+(cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
     XDG_RUNTIME_DIR="$dir/nobus" "$quaverly") 2>"$dir/nobus.err" &
 app=$!
 sleep 2
