@@ -32,7 +32,7 @@ TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusals
     const std::string missing = dir.file("music/gone.mp3");
     setStartupFiles({quoted, missing, dollar, lineBreak, utf8});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(50); });
+    withMainDialog([] { EXPECT_TRUE(gui::waitUntilPostedHandled()); });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{quoted, dollar, utf8}));
     EXPECT_EQ(playlist.songName[1], "Song B");
     ASSERT_EQ(boxes.seen().size(), 2u);
@@ -59,7 +59,7 @@ TEST_F(CommandLineFilesTest, AFolderAddsItsAudioFilesInNameOrderAndAnEmptyOneIsT
     std::ofstream(empty + "/deeper/readme.txt") << "no audio";
     setStartupFiles({dir.file("music"), empty});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(50); });
+    withMainDialog([] { EXPECT_TRUE(gui::waitUntilPostedHandled()); });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{a, b, inSub, afterSub}));
     ASSERT_EQ(boxes.seen().size(), 1u);
     const std::string& text = boxes.seen()[0].text;
@@ -74,7 +74,7 @@ TEST_F(CommandLineFilesTest, MoreFilesThanThePlaylistHoldsFillItAndTheRestAreNam
     setStartupFiles(files);
     MessageBoxWatcher boxes;
     withMainDialog([] {
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_TRUE(enabled(ID_PLAYLIST));
     });
     EXPECT_EQ(playlist.entryCount, PLAYLIST_CAPACITY);
@@ -90,7 +90,7 @@ TEST_F(CommandLineFilesTest, WithoutFilesTheListStartsEmptyAndNothingIsShown)
 {
     setStartupFiles({});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(30); });
+    withMainDialog([] { EXPECT_TRUE(gui::waitUntilPostedHandled()); });
     EXPECT_EQ(playlist.entryCount, 0);
     EXPECT_TRUE(boxes.seen().empty());
 }

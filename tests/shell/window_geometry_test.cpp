@@ -186,14 +186,14 @@ TEST_F(MainDialogTest, AWindowPlacedBeyondTheAvailableAreaIsPulledInside)
     };
     for (const Case& c : cases) {
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        gui::pump(5);
-        const QRect outer = outerRect(gui::widget(frame));
         const QRect area = availableArea();
-        if (c.cx < area.width()) {
-            EXPECT_TRUE(area.contains(outer)) << c.x << "," << c.y;
-        } else {
-            EXPECT_EQ(outer.topLeft(), area.topLeft());
-        }
+        auto pulledInside = [&] {
+            const QRect outer = outerRect(gui::widget(frame));
+            return c.cx < area.width() ? area.contains(outer) : outer.topLeft() == area.topLeft();
+        };
+        EXPECT_TRUE(gui::waitUntil(pulledInside)) << c.x << "," << c.y << ": at "
+                                                  << outerRect(gui::widget(frame)).x() << ","
+                                                  << outerRect(gui::widget(frame)).y();
     }
     WinDestroyWindow(frame);
 }
