@@ -4,6 +4,7 @@
 // A real helper program starts the stand-in player (which cleans up for
 // 150 ms on SIGTERM and has a child of its own) and then dies.
 #include "support/session_processes.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -36,11 +38,12 @@ protected:
         // Orphans (the helper's supervisor) come to this process, so the
         // test can see that they end and leave no zombie.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        char pattern[] = "/tmp/quaverly-crash-XXXXXX";
-        dir = mkdtemp(pattern);
+        folder.emplace(TempDir::Stay);
+        dir = folder->path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { folder.reset(); }
 
+    std::optional<TempDir> folder;
     std::string dir;
 };
 
