@@ -8,14 +8,20 @@
 
 constexpr APIRET NO_ERROR = 0;
 constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
 constexpr APIRET ERROR_ACCESS_DENIED = 5;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr APIRET ERROR_WRITE_PROTECT = 19;
+constexpr APIRET ERROR_SHARING_VIOLATION = 32;
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_INTERRUPT = 95;
+constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr APIRET ERROR_INVALID_THREADID = 309;
 constexpr APIRET ERROR_QUE_NAME_EXISTS = 332;
 constexpr APIRET ERROR_QUE_INVALID_HANDLE = 337;
 constexpr APIRET ERROR_SMG_INVALID_SESSION_ID = 369;
 constexpr APIRET ERROR_SMG_START_FAILED = 1004;  // our own: fork or exec impossible
+constexpr APIRET ERROR_SMG_SESSION_NOT_ENDED = 1005;  // our own: its supervisor never answered
 
 // ---- Threads -------------------------------------------------------------
 
@@ -62,6 +68,13 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 
 // ---- Files ----------------------------------------------------------------
 
+// Removes the file (unlink). Fails with what stopped it: ERROR_FILE_NOT_FOUND
+// (no such file), ERROR_PATH_NOT_FOUND (a folder on the way is missing or no
+// folder), ERROR_ACCESS_DENIED (no right to, or a folder),
+// ERROR_SHARING_VIOLATION (in use), ERROR_WRITE_PROTECT (a read-only file
+// system), ERROR_FILENAME_EXCED_RANGE (the name too long),
+// ERROR_NOT_ENOUGH_MEMORY; anything else the system reports is
+// ERROR_ACCESS_DENIED.
 APIRET DosDelete(const char* fileName);
 
 // ---- Queues (process-local, FIFO) ------------------------------------------
@@ -182,7 +195,8 @@ APIRET DosStartDrivenSession(const STARTDATA* start, PlayerChannel kind, ULONG* 
 // session has ended (a supervisor that does not answer is ended by force
 // after 2 s). Fails and changes nothing for a session that has ended.
 // ERROR_INTERRUPT when the thread is being ended: the stop goes on without
-// it.
+// it. ERROR_SMG_SESSION_NOT_ENDED when the supervisor, ended by force, is
+// still not gone after as long again: the session's end is not known.
 APIRET DosStopSession(ULONG scope, ULONG sessionId);
 
 // SIGSTOP to the session's whole process group, a moment after the call;
@@ -193,5 +207,6 @@ APIRET DosPauseSession(ULONG sessionId);
 APIRET DosResumeSession(ULONG sessionId);
 
 // Stops every session still running as DosStopSession does, all at once,
-// and reaps them; called as the program ends.
-void DosStopAllSessions();
+// and reaps them; called as the program ends. ERROR_SMG_SESSION_NOT_ENDED
+// when a supervisor is still there after it was ended by force.
+APIRET DosStopAllSessions();

@@ -241,11 +241,6 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer);
 BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 // Any thread.
 BOOL WinIsWindowEnabled(HWND hwnd);
-// Any thread. QWL_STYLE: the window's own WS_VISIBLE and WS_DISABLED bits,
-// whatever its parent's or owner's state (a control stays enabled while its
-// dialog is disabled by an open child dialog).
-constexpr LONG QWL_STYLE = -2;
-ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 // Any thread.
 BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <utility>
 
@@ -144,7 +145,8 @@ void takeDriverReport(ULONG session)
 // Stops the current session, which ends its player: no player runs from
 // here on, so no pause can be taken. Stopping a session that has ended
 // already changes nothing; a held player is continued by the stop itself,
-// so it can act on its SIGTERM.
+// so it can act on its SIGTERM. A session whose supervisor could not be
+// ended is told on standard error: its player may still sound.
 void stopCurrentSession()
 {
     changeTransport(playerGone);
@@ -152,7 +154,9 @@ void stopCurrentSession()
     // would hold the stop for its whole grace.
     if (const std::shared_ptr<PlayerDriver> driver = driverOf(playback.sessionId))
         driver->endPlayer();
-    DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId);
+    if (DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId) == ERROR_SMG_SESSION_NOT_ENDED)
+        std::fprintf(stderr, "Quaverly: the player's session %u did not end when stopped.\n",
+                     unsigned(playback.sessionId.load()));
     forgetDriver(playback.sessionId);
 }
 

@@ -60,14 +60,15 @@ struct Claim {
     std::string instanceFolder;
 };
 
-// Hands the files to the Quaverly running for dataFolder, or claims the
-// folder for this launch. Without a usable socket folder this launch runs
-// on its own, as before there was a hand-over.
+// Tells on standard error why no other launch can find this Quaverly.
 void sayRunningAlone(const std::string& reason)
 {
     std::fprintf(stderr, "Quaverly: %s; this Quaverly runs on its own.\n", reason.c_str());
 }
 
+// Hands the files to the Quaverly running for dataFolder, or claims the
+// folder for this launch. Without a usable socket folder this launch runs
+// on its own, as before there was a hand-over.
 Claim handOverOrClaim(const CommandLine& line, const std::string& dataFolder)
 {
     Claim result;

@@ -261,8 +261,9 @@ void addHandedOverFiles(std::vector<std::string> paths, bool playFirst)
 
 MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    // Written once, at the dialog's first message: the play-all worker reads
-    // it, and a worker only exists after that first write.
+    // Written at the dialog's first message, on the main thread, which is
+    // the only one that reads it: the play-all worker sends to the
+    // transport's window instead.
     if (hwndMain != hwnd)
         hwndMain = hwnd;
     switch (msg) {

@@ -6,6 +6,8 @@
 #include "shell/session_keeper.h"
 #include "shell/startup.h"
 
+#include <cstdio>
+
 int runQuaverlyToTheEnd()
 {
     const int status = runQuaverly();
@@ -17,7 +19,8 @@ int runQuaverlyToTheEnd()
     // (Ends that never come here, a crash, SIGKILL, the display lost, are
     // the session supervisors' to handle.)
     endAllPlaying();
-    DosStopAllSessions();
+    if (DosStopAllSessions() == ERROR_SMG_SESSION_NOT_ENDED)
+        std::fprintf(stderr, "Quaverly: a player's session did not end as Quaverly ended.\n");
     // The place where the last track stopped, and any change not written yet.
     finishSessionKeeper();
     return status;

@@ -75,8 +75,6 @@ public:
     // or the last byte copied ended a line.
     bool atLineStart() const { return lastCopied_ == '\n'; }
 
-    bool readFailed() const { return readFailed_; }
-
 private:
     bool advance(std::uint64_t offset, bool copy)
     {

@@ -421,7 +421,9 @@ enum class Until { Ended, Reaped };
 
 // Waits (lock held) until every one of the sessions is over; a session
 // whose supervisor does not report within the bound is ended through its
-// guard. ERROR_INTERRUPT when the calling thread is being ended.
+// guard. ERROR_INTERRUPT when the calling thread is being ended;
+// ERROR_SMG_SESSION_NOT_ENDED when a session is still not over a second
+// bound after its guard was told to end.
 APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
                  const std::vector<std::shared_ptr<Session>>& sessions, Until until)
 {
@@ -444,9 +446,9 @@ APIRET awaitEnds(std::unique_lock<std::mutex>& lock,
     for (auto& session : sessions)
         if (!over(*session))
             forceEndLocked(*session);
-    if (waitUntil(lock, allEnded, bound(), Serve::Nothing) || !endRequestedLocked())
+    if (waitUntil(lock, allEnded, bound(), Serve::Nothing))
         return NO_ERROR;
-    return ERROR_INTERRUPT;
+    return endRequestedLocked() ? ERROR_INTERRUPT : ERROR_SMG_SESSION_NOT_ENDED;
 }
 
 // DosPauseSession and DosResumeSession.
@@ -567,7 +569,7 @@ APIRET DosResumeSession(ULONG sessionId)
     return commandSession(sessionId, supervisor::RESUME);
 }
 
-void DosStopAllSessions()
+APIRET DosStopAllSessions()
 {
     std::unique_lock lock(kernelLock());
     std::vector<std::shared_ptr<Session>> stopping;
@@ -578,7 +580,7 @@ void DosStopAllSessions()
         if (session->abandoned || session->phase == Phase::ENDED ||
             commandLocked(*session, supervisor::STOP))
             stopping.push_back(session);
-    awaitEnds(lock, stopping, Until::Reaped);
+    return awaitEnds(lock, stopping, Until::Reaped);
 }
 
 std::string_view sessionErrorTail(const void* data, ULONG length)

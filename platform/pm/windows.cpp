@@ -389,20 +389,6 @@ BOOL WinIsWindowEnabled(HWND hwnd)
     return withWidget(hwnd, [](QWidget* w) { return w->isEnabled(); });
 }
 
-ULONG WinQueryWindowULong(HWND hwnd, LONG index)
-{
-    if (index != QWL_STYLE)
-        return 0;
-    ULONG style = 0;
-    withWidget(hwnd, [&style](QWidget* w) {
-        // WA_ForceDisabled is set only by the widget's own setEnabled(false).
-        style = (w->isHidden() ? 0 : WS_VISIBLE) |
-                (w->testAttribute(Qt::WA_ForceDisabled) ? WS_DISABLED : 0);
-        return true;
-    });
-    return style;
-}
-
 BOOL WinIsWindowVisible(HWND hwnd)
 {
     return withWidget(hwnd, [](QWidget* w) { return w->isVisible(); });

@@ -25,7 +25,7 @@ void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus) << "no widget has the focus";
     QTest::keyClick(focus->window()->windowHandle(), k, modifiers);
-    gui::pump(5);
+    ASSERT_TRUE(gui::waitUntilPostedHandled());
 }
 
 HWND focusedControl()
@@ -184,7 +184,8 @@ TEST_F(DesktopAccessTest, ShiftF10AndTheMenuKeyOpenTheMenuAtTheSelectedEntry)
                 menu->hide();
             });
             key(c.key, c.modifiers);
-            gui::pump(30);
+            EXPECT_TRUE(gui::waitUntil([&] { return menus > 0; }));
+            ASSERT_TRUE(gui::waitUntilPostedHandled());
             EXPECT_EQ(menus, 1);
             EXPECT_LE(std::abs(shown.top() - entry.y()), 2) << shown.y() << " vs " << entry.y();
             EXPECT_LE(std::abs(shown.left() - entry.x() - item.height() / 2), 2);

@@ -123,10 +123,10 @@ protected:
     {
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(gui::item(dialog, fieldId), &esc);
-        gui::pump(30);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_TRUE(WinIsWindowVisible(dialog)) << "closed by Esc";
         gui::widget(dialog)->close();
-        gui::pump(30);  // the close comes back as a posted command
+        EXPECT_TRUE(gui::waitUntilPostedHandled());  // the close comes back as a posted command
         EXPECT_TRUE(WinIsWindowVisible(dialog)) << "closed by the frame's Close";
     }
 

@@ -3,6 +3,7 @@
 // beep ends at once.
 #include "dos/dos_test_support.h"
 #include "platform/dos/beep.h"
+#include "support/temp_dir.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,8 +31,8 @@ TEST(Beep, LastsItsDurationAndPrintsNothing)
 // samples the beep plays land in a file.
 TEST(Beep, PlaysTheToneOnTheDefaultDevice)
 {
-    fs::path dir = fs::temp_directory_path() / ("quaverly-beep-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const TempDir folder(TempDir::Stay);
+    const fs::path dir = folder.path();
     const fs::path raw = dir / "beep.raw";
     std::ofstream(dir / "asound.conf") << "pcm.!default {\n"
                                           "    type file\n"
@@ -59,7 +60,6 @@ TEST(Beep, PlaysTheToneOnTheDefaultDevice)
     }
     EXPECT_NEAR(crossings, 100, 3);
     EXPECT_GT(peak, 5000);
-    fs::remove_all(dir);
 }
 
 TEST(Beep, WithoutTheSoundLibraryItIsSilentAndJustAsLong)

@@ -7,6 +7,7 @@
 // is stopped (SIGSTOP) when the program is killed.
 #include "support/mp3_maker.h"
 #include "support/session_processes.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -42,11 +44,12 @@ protected:
         // Orphans (the helper's supervisor) come to this process, so the
         // test can see that they end and leave no zombie.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        char pattern[] = "/tmp/quaverly-crash-XXXXXX";
-        dir = mkdtemp(pattern);
+        folder.emplace(TempDir::Stay);
+        dir = folder->path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { folder.reset(); }
 
+    std::optional<TempDir> folder;
     std::string dir;
 };
 

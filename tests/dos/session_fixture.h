@@ -5,6 +5,7 @@
 
 #include "support/recorded_args.h"
 #include "support/session_processes.h"
+#include "support/temp_dir.h"
 #include "dos/dos_test_support.h"
 
 #include <atomic>
@@ -108,15 +109,12 @@ protected:
     HQUEUE queue = 0;
     fs::path dir;
     std::string lastErrorTail;  // of the last notice nextNotice read
-    fs::path oldCwd;
+    std::optional<TempDir> tempDir;  // the current directory while the test runs
 
     void SetUp() override
     {
-        oldCwd = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "quaverly-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
+        tempDir.emplace();
+        dir = tempDir->path();
         std::ofstream(dir / "player.sh") << PLAYER_SCRIPT;
         fs::permissions(dir / "player.sh", fs::perms::owner_all);
         if (DosCreateQueue(&queue, QUE_FIFO | QUE_CONVERT_ADDRESS, TERM_QUEUE) != NO_ERROR)
@@ -129,8 +127,7 @@ protected:
         DosStopAllSessions();
         while (nextNotice(0ms)) {
         }
-        fs::current_path(oldCwd);
-        fs::remove_all(dir);
+        tempDir.reset();
     }
 
     std::string player(const std::string& mode, const std::string& tag) const

@@ -7,10 +7,14 @@
 #include "platform/dos/child_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace sessiontest;
@@ -295,6 +299,33 @@ TEST_F(SupervisorFaults, EndedThreadLeavesASessionStopAtOnce)
         EXPECT_TRUE(nextNotice().has_value());
         EXPECT_TRUE(eventually([&] { return noneRuns(session); }));
     }
+}
+
+// A supervisor that answers neither the stop nor, ended by force, its
+// guard's end (both held where no signal moves them, as a debugger holds a
+// process) is no stopped session: the stop says so instead of NO_ERROR.
+// Once they are let go, the session ends as usual.
+TEST_F(SupervisorFaults, AStopThatCannotEndTheSupervisorSaysSo)
+{
+    ULONG id = 0;
+    PID shell = 0;
+    const std::vector<Seen> session = seenNow(startStandIn("ends", &id, &shell));
+    const pid_t supervisor = parentOf(pid_t(shell));
+    const pid_t guard = parentOf(supervisor);
+    for (pid_t held : {guard, supervisor}) {
+        ASSERT_EQ(ptrace(PTRACE_SEIZE, held, nullptr, nullptr), 0) << "ptrace: " << std::strerror(errno);
+        ASSERT_EQ(ptrace(PTRACE_INTERRUPT, held, nullptr, nullptr), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(held, &status, __WALL), held);
+        ASSERT_TRUE(WIFSTOPPED(status));
+    }
+
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, id), ERROR_SMG_SESSION_NOT_ENDED);
+
+    for (pid_t held : {supervisor, guard})
+        EXPECT_EQ(ptrace(PTRACE_DETACH, held, nullptr, nullptr), 0);
+    EXPECT_TRUE(nextNotice().has_value()) << "the session never ended once let go";
+    EXPECT_TRUE(eventually([&] { return noneRuns(session); }));
 }
 
 // The kernel's list of children and the scan of every process's parent

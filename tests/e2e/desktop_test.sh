@@ -7,6 +7,8 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or x
 dir=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 start_xvfb
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$dir"

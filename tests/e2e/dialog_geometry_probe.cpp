@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         print(hwndMain);
         addEntry("track.mp3", "", dir.path() + "/");
         WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
-        gui::pump(10);
+        gui::waitUntilPostedHandled();
         probeOwnedDialog(ID_SETTINGS);
         probeOwnedDialog(ID_EDIT);
         std::printf("done\n");

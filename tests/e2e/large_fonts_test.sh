@@ -18,6 +18,8 @@ dir=$(mktemp -d)
 xvfb="" wm="" app=""
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 sed 's|<bottom>0</bottom>|<bottom>40</bottom>|' /etc/xdg/openbox/rc.xml >"$dir/rc.xml"

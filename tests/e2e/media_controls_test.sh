@@ -36,6 +36,7 @@ group_gone() { [ -z "$(group_states "$1")" ]; }
 last_group() { ps -o pgid= -p "$(tail -1 "$dir/starts" | cut -d' ' -f1)" | tr -d ' '; }
 starts() { wc -l <"$dir/starts" | tr -d ' '; }
 more_starts_than() { [ "$(starts)" -gt "$1" ]; }
+last_track_is() { [ "$(cat "$dir/last-track" 2>/dev/null)" = "$1" ]; }
 # RFC 3986 percent-encoding of a path's bytes, unreserved characters and "/" kept.
 urlencode() {
     printf '%s' "$1" | od -An -v -tx1 | tr -s ' ' '\n' | while read -r h; do
@@ -85,8 +86,9 @@ echo "--- an empty list"
 expect "status, empty list" Stopped "$(pc status)"
 pc metadata >/dev/null && fail "metadata without a track"
 expect "CanPlay, empty list" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanPlay)"
-pc play; pc next; pc previous; pc stop; sleep 0.3
-expect "commands on an empty list start nothing" 0 "$(starts)"
+# Whether these started a player is seen below, once a file opened later
+# has started one: it must be the first.
+pc play; pc next; pc previous; pc stop
 pc open "http://example.invalid/a.mp3" && fail "a web URL was opened"
 pc open "file://$dir/music/missing.mp3" && fail "a missing file was opened"
 
@@ -97,7 +99,8 @@ until_ok status_is Playing || fail "not Playing after open"
 expect "url" "file://$dir/music/a%20b.mp3" "$(pc metadata xesam:url)"
 expect "title" "a b.mp3" "$(pc metadata xesam:title)"
 expect "trackid" "'/io/github/quaverly/Quaverly/Track/1'" "$(pc metadata mpris:trackid)"
-until_ok more_starts_than 0
+until_ok last_track_is "$dir/music/a b.mp3" && until_ok more_starts_than 0 || fail "no player for the open"
+expect "commands on an empty list start nothing, the open one player" 1 "$(starts)"
 group=$(last_group)
 pc pause
 until_ok status_is Paused || fail "not Paused"
@@ -243,7 +246,7 @@ wait $app 2>/dev/null; app=
 
 echo "--- no session bus at all"
 mkdir -m 700 "$dir/nobus"
-(cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
+(cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
     XDG_RUNTIME_DIR="$dir/nobus" "$quaverly") 2>"$dir/nobus.err" &
 app=$!
 sleep 2

@@ -8,10 +8,12 @@
 quaverly_playing=$1
 stand_in=$2
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
+. "${0%/*}/../support/no_session_bus.sh"
 
 status=0
 for way in TERM INT HUP KILL SEGV BUS ABRT xserver; do
     dir=$(mktemp -d)
+    without_session_bus
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
     xvfb=$!
     for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done

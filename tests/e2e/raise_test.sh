@@ -11,6 +11,8 @@ app=; other=
 trap 'kill $app $other $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/script_checks.sh"
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 start_xvfb
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -m 700 "$dir/run"

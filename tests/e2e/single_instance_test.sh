@@ -21,7 +21,6 @@ if [ "$bus" = bus ] && [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
     command -v dbus-run-session >/dev/null && command -v playerctl >/dev/null || { echo "no dbus-run-session/playerctl"; exit 77; }
     QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
 fi
-[ "$bus" = bus ] || unset DBUS_SESSION_BUS_ADDRESS
 
 dir=$(mktemp -d)
 pids=""
@@ -30,6 +29,8 @@ trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+[ "$bus" = bus ] || without_session_bus
 start_xvfb
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!

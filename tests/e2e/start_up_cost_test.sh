@@ -17,6 +17,8 @@ trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 start_xvfb
 number=$(cat "$dir/display")
 export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run"

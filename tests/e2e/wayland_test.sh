@@ -12,6 +12,8 @@ dir=$(mktemp -d)
 chmod 700 "$dir"
 trap 'kill $app $compositor 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 export XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 unset DISPLAY QT_QPA_PLATFORM
 weston --backend=headless-backend.so --socket=quaverly-test --idle-time=0 >"$dir/weston.log" 2>&1 &
 compositor=$!

@@ -18,6 +18,8 @@ dir=$(mktemp -d)
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "${0%/*}/../support/xvfb.sh"
+. "${0%/*}/../support/no_session_bus.sh"
+without_session_bus
 start_xvfb 1366x768x24
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" HOME="$dir/home"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/mp3_maker.h"
+#include "support/temp_dir.h"
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 class SampleTracks : public ::testing::Environment {
@@ -19,8 +21,8 @@ public:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/quaverly-tracks-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+        folder_.emplace(TempDir::Stay);
+        dir_ = folder_->path();
         const std::string wav = path("tone.wav");
         mp3::writeWav(wav, 6.03);
         auto make = [&](const std::string& name, std::vector<std::string> options) {
@@ -75,7 +77,7 @@ public:
         std::filesystem::remove(wav);
     }
 
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     static std::string bytes(const std::string& name)
     {
@@ -89,6 +91,7 @@ public:
 
 private:
     static inline std::string dir_;
+    std::optional<TempDir> folder_;
 };
 
 // Registers the set for the whole program; include from one source file.

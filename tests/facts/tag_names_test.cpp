@@ -101,7 +101,7 @@ TEST_F(TagNamesTest, ANameInTheDatabaseWinsAndClearingItShowsTheTagName)
         });
         // Once the reader is done and its notice handled, the stored name stays.
         ASSERT_TRUE(trackFactsReader().waitUntilIdle(std::chrono::seconds(10)));
-        gui::pump(20);
+        ASSERT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(listItems(), std::vector<std::string>{"My Own Name"});
 
         select(0);

@@ -2,6 +2,7 @@
 // a bus (libdbus forks a launcher for "autolaunch:" and where nothing is
 // announced).
 #include "platform/session_bus.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,8 @@ class SessionBusTest : public ::testing::TestWithParam<BusCase> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/session-bus-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        runtime_ = pattern;
+        runtimeDir_.emplace(TempDir::Stay);
+        runtime_ = runtimeDir_->path();
         runtimeVariable_.emplace("XDG_RUNTIME_DIR", runtime_.c_str());
         addressVariable_.emplace("DBUS_SESSION_BUS_ADDRESS", GetParam().address);
         if (GetParam().runtimeSocket) {
@@ -68,13 +68,10 @@ protected:
             ::close(fd);
         }
     }
-    void TearDown() override
-    {
-        ::unlink((runtime_ + "/bus").c_str());
-        ::rmdir(runtime_.c_str());
-    }
+    void TearDown() override { runtimeDir_.reset(); }
 
 private:
+    std::optional<TempDir> runtimeDir_;
     std::string runtime_;
     std::optional<ScopedVariable> runtimeVariable_, addressVariable_;
 };

@@ -33,7 +33,7 @@ TEST_F(CommandLineFilesTest, FilesAreAddedAsDroppedWithTheirSongNamesAndRefusals
     setStartupFiles({quoted, missing, dollar, lineBreak, utf8});
     MessageBoxWatcher boxes;
     withMainDialog([] {
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_TRUE(readingsOver());
     });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{quoted, dollar, utf8}));
@@ -64,7 +64,7 @@ TEST_F(CommandLineFilesTest, AFolderAddsItsAudioFilesInNameOrderAndAnEmptyOneIsT
     setStartupFiles({dir.file("music"), empty});
     MessageBoxWatcher boxes;
     withMainDialog([] {
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_TRUE(readingsOver());
     });
     EXPECT_EQ(fullPaths(), (std::vector<std::string>{a, b, inSub, afterSub}));
@@ -81,7 +81,7 @@ TEST_F(CommandLineFilesTest, MoreFilesThanThePlaylistHoldsFillItAndTheRestAreNam
     setStartupFiles(files);
     MessageBoxWatcher boxes;
     withMainDialog([] {
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_TRUE(readingsOver());
         EXPECT_TRUE(enabled(ID_PLAYLIST));
     });
@@ -98,7 +98,7 @@ TEST_F(CommandLineFilesTest, WithoutFilesTheListStartsEmptyAndNothingIsShown)
 {
     setStartupFiles({});
     MessageBoxWatcher boxes;
-    withMainDialog([] { gui::pump(30); });
+    withMainDialog([] { EXPECT_TRUE(gui::waitUntilPostedHandled()); });
     EXPECT_EQ(playlist.entryCount, 0);
     EXPECT_TRUE(boxes.seen().empty());
 }

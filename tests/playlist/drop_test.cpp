@@ -49,8 +49,9 @@ protected:
         QApplication::sendEvent(viewport(), &move);
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport(), &drop);
-        gui::pump(50);  // the drop reaches the window once Qt's drop is over
-        // The dropped files are read in the background, then added.
+        // The drop reaches the window as a posted message once Qt's drop is
+        // over; the dropped files are read in the background, then added.
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         return enter.isAccepted() && move.isAccepted() && drop.isAccepted() && readingsOver();
     }
 

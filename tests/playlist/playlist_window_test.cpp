@@ -65,7 +65,7 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(list->viewport(), &event);
         ASSERT_TRUE(*chosen) << "no item " << id;
-        gui::pump(50);  // the command arrives as a posted message
+        ASSERT_TRUE(gui::waitUntilPostedHandled());  // the command arrives as a posted message
     }
 
     void select(int index)

@@ -89,7 +89,9 @@ TEST_F(MainDialogTest, EscAndEnterDoNotCloseIt)
         }
         // Any other command id, the context menu's Settings among them.
         WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(MI_SETTINGS), 0);
-        gui::pump(20);
+        // A close would come as a posted message: once everything posted so
+        // far has been handled, none came.
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         open = WinIsWindowVisible(hwndMain);
     });
     EXPECT_TRUE(open);

@@ -166,7 +166,7 @@ TEST_F(MprisBurstTest, RefusedOpenUriCallsAreAnsweredAtOnceAndToldInOneBox)
         EXPECT_NE(boxes.text(0).find("and 120 more"), std::string::npos) << boxes.text(0);
         EXPECT_NE(boxes.text(1).find("f139.mp3"), std::string::npos) << boxes.text(1);
         EXPECT_EQ(boxes.text(1).find("f0.mp3"), std::string::npos) << boxes.text(1);
-        gui::pump(600);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(playlist.entryCount, PLAYLIST_CAPACITY);
         boxes.holdWhile = nullptr;  // it reads this body's locals
     });
@@ -216,7 +216,8 @@ TEST_F(MprisBurstTest, APlayThatCannotStartAnswersFirstThenShowsItsBox)
         });
         boxes.holdWhile = [&] { return answerMs < 0; };
         ASSERT_TRUE(gui::waitUntil([&] { return boxes.shown() == 1u && !boxes.open(); }, 20000));
-        gui::pump(300);
+        ASSERT_TRUE(gui::waitUntil([&] { return answerMs >= 0; }));
+        ASSERT_TRUE(gui::waitUntilPostedHandled());
         // The answer came while the box was still open: the call never
         // waited on it.
         EXPECT_TRUE(answered);

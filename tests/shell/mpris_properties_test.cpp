@@ -351,7 +351,7 @@ TEST_F(MprisPropertiesTest, RateZeroPausesWhatPlays)
 
         EXPECT_EQ(errorOf(set(PLAYER, "Rate", 2.0)), "org.freedesktop.DBus.Error.NotSupported");
         EXPECT_EQ(errorOf(set(PLAYER, "Rate", 1.0)), "");
-        gui::pump(100);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(get(PLAYER, "PlaybackStatus"), QVariant(QStringLiteral("Playing")));
 
         EXPECT_EQ(errorOf(set(PLAYER, "Rate", 0.0)), "");
@@ -402,7 +402,7 @@ TEST_F(MprisPropertiesTest, MethodsAnswerByNameAndArgumentTypes)
             }
         }
         // Nothing of it started a player.
-        gui::pump(100);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(transportState().mode, PlayMode::Idle);
     });
 }

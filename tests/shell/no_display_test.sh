@@ -9,7 +9,8 @@ for case in "" "DISPLAY=:4711" "WAYLAND_DISPLAY=no-such-compositor" \
             "WAYLAND_DISPLAY=no-such-compositor DISPLAY=:4711" "DISPLAY=:4711 QT_QPA_PLATFORM=xcb"; do
     dir=$(mktemp -d)
     chmod 700 "$dir"
-    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$dir" $case \
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$dir" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus" $case \
         timeout 20 "$quaverly" >"$dir/out" 2>"$dir/err")
     rc=$?
     lines=$(wc -l <"$dir/err")

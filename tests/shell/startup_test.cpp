@@ -253,18 +253,21 @@ TEST(Startup, ATerminationSignalDuringTheLogoEndsTheProgram)
     writeIni("mpg123\r\n\r\n60000\r\n");
     bool mainDialogShown = false;
     gui::when([] { return logoFrame() != nullptr; }, [] { std::raise(SIGTERM); });
-    gui::when([] { return gui::topLevelTitled("Quaverly v0.5") != nullptr; },
-              [&] {
-                  mainDialogShown = gui::topLevelTitled("Quaverly v0.5") != nullptr;
-                  if (mainDialogShown)
-                      WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
-              },
-              3000);
+    // Watched while the program runs; a main dialog that came is closed.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (gui::topLevelTitled("Quaverly v0.5") != nullptr) {
+            mainDialogShown = true;
+            WinSendMsg(hwndMain, WM_CLOSE, 0, 0);
+        }
+    });
+    watch.start(1);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(runQuaverly(), 1);
+    watch.stop();
     EXPECT_LT(clock.elapsed(), 30000) << "the logo ran its course";
-    gui::pump(3100);  // time for a main dialog that should not come
+    // The program has ended: a main dialog could only have come before.
     EXPECT_FALSE(mainDialogShown);
     EXPECT_EQ(logoFrame(), nullptr);
 }

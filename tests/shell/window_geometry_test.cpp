@@ -13,6 +13,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 QRect availableArea()
@@ -89,43 +92,60 @@ TEST_F(MainDialogTest, TheMainDialogOpensInsideTheAvailableArea)
     withMainDialog([] { expectAllInsideTheArea(hwndMain); });
 }
 
-// At 96 dpi the dialogs fit on both screens: they are laid out as their
-// templates say, with the system's dialog font and the templates' fonts.
-TEST_F(MainDialogTest, ADialogThatFitsIsLaidOutAsItsTemplateSays)
+namespace {
+
+// The main dialog laid out as its template says: the size in dialog units,
+// the system's dialog font and the templates' fonts, a button's place.
+void expectLaidOutAsTheTemplateSays()
 {
-    if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() > 96)
-        GTEST_SKIP() << "the dialogs do not fit at this size: laid out smaller";
-    withMainDialog([] {
-        QWidget* main = gui::widget(hwndMain);
-        EXPECT_EQ(main->size(), QSize(pm::dialogUnitsToPixelsX(270), pm::dialogUnitsToPixelsY(239)));
-        EXPECT_EQ(main->font().pointSize(), pm::dialogFont().pointSize());
-        EXPECT_EQ(gui::item(hwndMain, ID_STATUS)->font().pointSize(), 9);
-        EXPECT_EQ(gui::item(hwndMain, ID_FILENAME)->font().pointSize(), 12);
-        SWP swp;
-        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
-        EXPECT_EQ(swp.x, pm::dialogUnitsToPixelsX(203));
-        EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(47));
-    });
+    QWidget* main = gui::widget(hwndMain);
+    EXPECT_EQ(main->size(), QSize(pm::dialogUnitsToPixelsX(270), pm::dialogUnitsToPixelsY(239)));
+    EXPECT_EQ(main->font().pointSize(), pm::dialogFont().pointSize());
+    EXPECT_EQ(gui::item(hwndMain, ID_STATUS)->font().pointSize(), 9);
+    EXPECT_EQ(gui::item(hwndMain, ID_FILENAME)->font().pointSize(), 12);
+    SWP swp;
+    WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
+    EXPECT_EQ(swp.x, pm::dialogUnitsToPixelsX(203));
+    EXPECT_EQ(swp.y, pm::dialogUnitsToPixelsY(47));
 }
 
 // Too large for the screen at the run's font: laid out with smaller dialog
 // units and fonts, all in proportion.
-TEST_F(MainDialogTest, ADialogTooLargeForTheScreenIsLaidOutSmallerInProportion)
+void expectLaidOutSmallerInProportion()
 {
-    const QRect area = availableArea();
-    if (pm::dialogUnitsToPixelsY(239) <= area.height())
-        GTEST_SKIP() << "the main dialog may fit at this size";
-    withMainDialog([] {
-        QWidget* main = gui::widget(hwndMain);
-        EXPECT_LT(main->height(), pm::dialogUnitsToPixelsY(239));
-        EXPECT_LT(gui::item(hwndMain, ID_STATUS)->font().pointSizeF(), 9);
-        // The buttons keep their places in dialog units.
-        SWP swp;
-        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
-        POINTL corner{swp.x, swp.y};
-        WinMapDlgPoints(hwndMain, &corner, 1, FALSE);
-        EXPECT_NEAR(corner.x, 203, 1);
-        EXPECT_NEAR(corner.y, 47, 1);
+    QWidget* main = gui::widget(hwndMain);
+    EXPECT_LT(main->height(), pm::dialogUnitsToPixelsY(239));
+    EXPECT_LT(gui::item(hwndMain, ID_STATUS)->font().pointSizeF(), 9);
+    // The buttons keep their places in dialog units.
+    SWP swp;
+    WinQueryWindowPos(WinWindowFromID(hwndMain, ID_SETTINGS), &swp);
+    POINTL corner{swp.x, swp.y};
+    WinMapDlgPoints(hwndMain, &corner, 1, FALSE);
+    EXPECT_NEAR(corner.x, 203, 1);
+    EXPECT_NEAR(corner.y, 47, 1);
+}
+
+}  // namespace
+
+// Each screen row of the run says which layout it expects
+// (QUAVERLY_EXPECTED_LAYOUT, see CMakeLists.txt; the run on the default
+// screen at 96 dpi expects the template's): a screen whose dialog moves
+// from fitting to too large, or back, fails here.
+TEST_F(MainDialogTest, TheMainDialogIsLaidOutAsTheScreenRowExpects)
+{
+    const char* row = std::getenv("QUAVERLY_EXPECTED_LAYOUT");
+    const std::string expected = row ? row : "template";
+    ASSERT_TRUE(expected == "template" || expected == "smaller") << expected;
+    const bool fits = pm::dialogUnitsToPixelsY(239) <= availableArea().height();
+    ASSERT_EQ(fits ? "template" : "smaller", expected)
+        << "the template's main dialog is " << pm::dialogUnitsToPixelsY(239) << " pixels high on a "
+        << availableArea().height() << "-pixel area at "
+        << QGuiApplication::primaryScreen()->logicalDotsPerInchY() << " dpi";
+    withMainDialog([&] {
+        if (fits)
+            expectLaidOutAsTheTemplateSays();
+        else
+            expectLaidOutSmallerInProportion();
     });
 }
 
@@ -166,14 +186,14 @@ TEST_F(MainDialogTest, AWindowPlacedBeyondTheAvailableAreaIsPulledInside)
     };
     for (const Case& c : cases) {
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        gui::pump(5);
-        const QRect outer = outerRect(gui::widget(frame));
         const QRect area = availableArea();
-        if (c.cx < area.width()) {
-            EXPECT_TRUE(area.contains(outer)) << c.x << "," << c.y;
-        } else {
-            EXPECT_EQ(outer.topLeft(), area.topLeft());
-        }
+        auto pulledInside = [&] {
+            const QRect outer = outerRect(gui::widget(frame));
+            return c.cx < area.width() ? area.contains(outer) : outer.topLeft() == area.topLeft();
+        };
+        EXPECT_TRUE(gui::waitUntil(pulledInside)) << c.x << "," << c.y << ": at "
+                                                  << outerRect(gui::widget(frame)).x() << ","
+                                                  << outerRect(gui::widget(frame)).y();
     }
     WinDestroyWindow(frame);
 }

@@ -4,6 +4,7 @@
 // whatever the developer's is, unless the run asks for a language with the
 // argument --quaverly-locale=LOCALE (e.g. de_DE.UTF-8).
 #include "platform/pmwin.h"
+#include "support/gui_helpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,10 @@ int main(int argc, char** argv)
             locale = argv[i] + std::strlen(LOCALE_ARGUMENT);
     ::setenv("LC_ALL", locale, 1);
     ::unsetenv("LANGUAGE");
+    // A wait that timed out fails the test where it waited.
+    gui::timedOut = [](const std::source_location& where) {
+        ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the awaited condition did not hold in time";
+    };
     ::testing::InitGoogleTest(&argc, argv);
     pmInitPlatform(argc, argv);
     return RUN_ALL_TESTS();

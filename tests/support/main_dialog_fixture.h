@@ -71,7 +71,7 @@ protected:
     static void select(int index)
     {
         WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)), TRUE);
-        gui::pump(5);
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
     }
 
     static std::string listItem(int index)

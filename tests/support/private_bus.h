@@ -1,31 +1,60 @@
 // A session bus of the test's own, for this process only: started at
-// construction, announced in DBUS_SESSION_BUS_ADDRESS, ended at destruction.
+// construction, announced in DBUS_SESSION_BUS_ADDRESS, ended at destruction,
+// and ended with the test program however that ends (an abort under a
+// sanitizer runs no destructor): the daemon is a child that gets SIGTERM when
+// the thread that made it goes.
 #pragma once
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class PrivateBus {
 public:
     PrivateBus()
     {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        char address[512] = "";
-        if (out && std::fgets(address, sizeof address, out) && std::fscanf(out, "%d", &pid_) == 1) {
-            address[std::strcspn(address, "\n")] = '\0';
-            address_ = address;
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::close(out[0]);
+            if (out[1] != 3) {
+                ::dup2(out[1], 3);
+                ::close(out[1]);
+            }
+            char* const argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                                  const_cast<char*>("--nofork"), const_cast<char*>("--print-address=3"), nullptr};
+            ::execvp(argv[0], argv);
+            ::_exit(127);
         }
-        if (out)
-            ::pclose(out);
+        ::close(out[1]);
+        // The address, one line, once the daemon listens; nothing when it
+        // could not start.
+        std::string address;
+        char c;
+        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            address += c;
+        ::close(out[0]);
+        if (!address.empty()) {
+            address_ = address;
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        }
     }
     ~PrivateBus()
     {
-        if (pid_ > 0)
+        if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -34,5 +63,5 @@ public:
 
 private:
     std::string address_;
-    int pid_ = 0;
+    pid_t pid_ = 0;
 };
