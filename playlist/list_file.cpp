@@ -17,6 +17,42 @@
 
 namespace {
 
+// The most of an XSPF list that is read. The XML reader holds a token whole
+// until it ends, so a list with one enormous element would otherwise cost
+// memory in its size; a hundred tracks take a few kilobytes.
+constexpr qint64 XSPF_READ_LIMIT = 8 * 1024 * 1024;
+
+// A file seen through a limit: its first bytes up to the limit, then an end.
+class LimitedDevice : public QIODevice {
+public:
+    LimitedDevice(QIODevice& inner, qint64 limit) : inner_(inner), left_(limit) {}
+    // Set once a read past the limit found the file going on.
+    const bool* cut() const { return &cut_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (left_ <= 0) {
+            // More was asked for than the limit lets through: cut, unless
+            // the file itself has ended there.
+            char probe;
+            cut_ = cut_ || inner_.read(&probe, 1) == 1;
+            return -1;
+        }
+        const qint64 got = inner_.read(data, std::min(size, left_));
+        if (got > 0)
+            left_ -= got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& inner_;
+    qint64 left_;
+    bool cut_ = false;
+};
+
 // Enough of a file's start to know its format: the first line of an M3U or
 // PLS list, the XML declaration, comments and root element of an XSPF list.
 constexpr size_t FORMAT_PROBE_SIZE = 4096;
@@ -106,8 +142,10 @@ std::optional<ListedEntries> readListFile(const std::string& path, const ListRea
         if (!device.open(file.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return std::nullopt;
         file.fd = -1;  // the device's now
-        QXmlStreamReader xml(&device);
-        return readXspf(xml, placeOnDisk(path), control);
+        LimitedDevice limited(device, XSPF_READ_LIMIT);
+        limited.open(QIODevice::ReadOnly);
+        QXmlStreamReader xml(&limited);
+        return readXspf(xml, placeOnDisk(path), control, limited.cut());
     }
     ChunkedLines lines = ChunkedLines::ofFile(file.fd, control.stopAsked);
     ListedEntries listed = format == ListFormat::M3u

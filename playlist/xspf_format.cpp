@@ -113,7 +113,8 @@ bool skipElement(QXmlStreamReader& xml, EntryTaker& taker)
 
 }  // namespace
 
-ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control)
+ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control,
+                       const bool* inputCut)
 {
     ListedEntries listed;
     EntryTaker taker(control, listed);
@@ -130,7 +131,8 @@ ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const List
                 }
                 bool hasPath = false;
                 ListedEntry entry = readTrack(xml, place, listed.refusedUrls, hasPath);
-                if (hasPath)
+                // A track the document ended inside is not whole.
+                if (hasPath && !xml.hasError())
                     taker.offer(std::move(entry));
             }
         }
@@ -161,6 +163,10 @@ ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const List
     }
     if (listed.cancelled)
         return listed;
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && inputCut && *inputCut) {
+        listed.restNotRead = true;
+        return listed;
+    }
     if (xml.hasError()) {
         listed.entries.clear();
         listed.refusedUrls = 0;

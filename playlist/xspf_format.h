@@ -16,7 +16,11 @@ bool hasXspfRoot(std::string_view bytes);
 ListedEntries readXspf(std::string_view bytes, const ListPlace& place);
 // The same from a reader over a file, read as the control says: it stops
 // at the room, and a fault behind the last track read is then not looked for.
-ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control);
+// inputCut, when given, tells whether the reader's device stopped giving
+// bytes at its limit: a list cut there keeps the entries read before the cut,
+// with the rest told as not read, instead of failing as a broken document.
+ListedEntries readXspf(QXmlStreamReader& xml, const ListPlace& place, const ListReadControl& control,
+                       const bool* inputCut = nullptr);
 
 // An XSPF list in UTF-8: each entry's percent-encoded file: URL, its title
 // when it has one that XML can carry, and its duration in ms when known.

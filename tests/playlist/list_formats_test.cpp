@@ -381,3 +381,51 @@ TEST(ListRoomTest, LinesReadInChunksKeepTheirEndsAndSkipOverlongOnes)
 }
 
 }  // namespace
+
+namespace {
+
+// The process's peak resident memory in KiB since the last reset.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+}  // namespace
+
+// An XSPF list with one enormous element is read no further than a limit:
+// the tracks before it are kept, the rest is told as not read, and the
+// reading costs memory in the limit's size, not the element's.
+TEST(XspfTest, AnEnormousElementCutsTheListWithoutCostingItsSize)
+{
+    TempDir dir;
+    const std::string path = dir.file("huge.xspf");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>\n"
+               "<track><location>a.mp3</location></track>\n<track><location>b.mp3</location><title>";
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 96; ++i)
+            out << block;
+        out << "</title></track>\n</trackList></playlist>\n";
+    }
+    resetPeak();
+    const long before = peakKiB();
+    const auto listed = readListFile(path);
+    const long grown = peakKiB() - before;
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->error, "");
+    ASSERT_EQ(listed->entries.size(), 1u);
+    EXPECT_EQ(listed->entries[0].path, dir.file("a.mp3"));
+    EXPECT_TRUE(listed->restNotRead);
+    // 96 MB of text would take some 200 MB as the reader's UTF-16 token.
+    EXPECT_LT(grown, 64 * 1024) << "peak grew by " << grown << " KiB";
+}
