@@ -16,6 +16,9 @@ if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
 fi
 
 dir=$(mktemp -d)
+# A runtime folder of its own: the Quaverlys other tests start at the same
+# time are not this one's neighbours.
+mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
 app=; monitor=; service=
 cleanup() { kill $app $monitor $service 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
