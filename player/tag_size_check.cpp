@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -68,6 +69,9 @@ bool startsWith(const unsigned char* p, const char* magic)
 {
     return std::memcmp(p, magic, std::strlen(magic)) == 0;
 }
+
+constexpr unsigned char ASF_HEADER[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 
 // ---- FLAC: "fLaC", then metadata blocks, each after a 4-byte header (the
 // last-block flag and the type in the first byte, the length in three).
@@ -288,38 +292,90 @@ std::uint64_t chunkTagBytes(int fd, std::uint64_t start, std::uint64_t fileSize,
     return bytes;
 }
 
+Format formatByName(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return Format::Unknown;
+    std::string ending(path.substr(dot + 1));
+    for (char& c : ending)
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const struct {
+        const char* ending;
+        Format format;
+    } endings[] = {{"flac", Format::Flac}, {"ogg", Format::Ogg},  {"oga", Format::Ogg},  {"opus", Format::Ogg},
+                   {"spx", Format::Ogg},   {"m4a", Format::Mp4},  {"m4r", Format::Mp4},  {"m4b", Format::Mp4},
+                   {"m4p", Format::Mp4},   {"mp4", Format::Mp4},  {"3g2", Format::Mp4},  {"m4v", Format::Mp4},
+                   {"wav", Format::Riff},  {"aif", Format::Aiff}, {"aiff", Format::Aiff}, {"afc", Format::Aiff},
+                   {"aifc", Format::Aiff}, {"wma", Format::Asf},  {"asf", Format::Asf}};
+    for (const auto& e : endings)
+        if (ending == e.ending)
+            return e.format;
+    return Format::Unknown;
+}
+
+Format formatByContent(const unsigned char* head)
+{
+    if (startsWith(head, "fLaC"))
+        return Format::Flac;
+    if (startsWith(head, "OggS"))
+        return Format::Ogg;
+    if (std::memcmp(head + 4, "ftyp", 4) == 0)
+        return Format::Mp4;
+    if (startsWith(head, "RIFF") && std::memcmp(head + 8, "WAVE", 4) == 0)
+        return Format::Riff;
+    if (startsWith(head, "FORM") && (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
+        return Format::Aiff;
+    if (std::memcmp(head, ASF_HEADER, sizeof ASF_HEADER) == 0)
+        return Format::Asf;
+    return Format::Unknown;
+}
+
 }  // namespace
 
-TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize)
+TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize, std::string_view path)
 {
     unsigned char head[30] = {};
-    if (start >= fileSize || !readAt(fd, start, head, std::size_t(std::min<std::uint64_t>(sizeof head, fileSize - start))))
-        return {};
-    if (startsWith(head, "fLaC"))
-        return {Format::Flac, walkFlac(fd, start, false).bytes};
-    if (startsWith(head, "OggS"))
-        return {Format::Ogg, walkOgg(fd, start, fileSize, 0).bytes};
-    if (std::memcmp(head + 4, "ftyp", 4) == 0 || std::memcmp(head + 4, "moov", 4) == 0) {
-        const std::optional<Atom> ilst = findItemList(fd, start, fileSize);
-        return {Format::Mp4, ilst ? ilst->size : 0};
+    if (start < fileSize)
+        readAt(fd, start, head, std::size_t(std::min<std::uint64_t>(sizeof head, fileSize - start)));
+    // TagLib chooses by the name's ending, and by the content when it knows
+    // none.
+    const Format byContent = formatByContent(head);
+    Format format = formatByName(path);
+    if (format == Format::Unknown)
+        format = byContent;
+    if ((format == Format::Flac || format == Format::Ogg) && byContent != format) {
+        // TagLib would search the file for the format's start: through all
+        // of it, then reading whatever follows. Such a file is no ordinary
+        // one and is not given to it.
+        return {format, std::numeric_limits<std::uint64_t>::max()};
     }
-    if (startsWith(head, "RIFF") && std::memcmp(head + 8, "WAVE", 4) == 0)
-        return {Format::Riff, chunkTagBytes(fd, start, fileSize, true)};
-    if (startsWith(head, "FORM") && (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
-        return {Format::Aiff, chunkTagBytes(fd, start, fileSize, false)};
-    // The ASF header object holds every tag, pictures among them; TagLib
-    // reads its objects whole.
-    static const unsigned char asfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                                0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-    if (std::memcmp(head, asfHeader, sizeof asfHeader) == 0)
-        return {Format::Asf, std::uint64_t(little32(head + 16)) | std::uint64_t(little32(head + 20)) << 32};
+    switch (format) {
+    case Format::Flac: return {format, walkFlac(fd, start, false).bytes};
+    case Format::Ogg: return {format, walkOgg(fd, start, fileSize, 0).bytes};
+    case Format::Mp4: {
+        const std::optional<Atom> ilst = findItemList(fd, start, fileSize);
+        return {format, ilst ? ilst->size : 0};
+    }
+    case Format::Riff: return {format, chunkTagBytes(fd, start, fileSize, true)};
+    case Format::Aiff: return {format, chunkTagBytes(fd, start, fileSize, false)};
+    case Format::Asf:
+        // The ASF header object holds every tag, pictures among them;
+        // TagLib reads its objects whole.
+        return {format, byContent == Format::Asf ? std::uint64_t(little32(head + 16)) |
+                                                       std::uint64_t(little32(head + 20)) << 32
+                                                 : 0};
+    case Format::Unknown: break;
+    }
     return {};
 }
 
-TagTexts readTextsBounded(int fd, std::uint64_t start, std::uint64_t fileSize)
+TagTexts readTextsBounded(int fd, Format format, std::uint64_t start, std::uint64_t fileSize)
 {
-    switch (tagSize(fd, start, fileSize).format) {
+    switch (format) {
     case Format::Flac: {
+        if (readString(fd, start, 4) != "fLaC")
+            return {};
         const FlacMetadata meta = walkFlac(fd, start, true);
         if (!meta.commentOffset)
             return {};

@@ -30,15 +30,15 @@ struct TagSize {
     std::uint64_t bytes = 0;
 };
 
-// The format of the file open at fd (fileSize bytes) by its first bytes
-// from start on (after an ID3v2 tag where one leads it), and its tags'
-// size.
-TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize);
+// The format of the file open at fd (fileSize bytes) as TagLib takes it
+// (by the ending of its path, else by its first bytes from start on, after
+// an ID3v2 tag where one leads it), and its tags' size.
+TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize, std::string_view path);
 
-// The title, artist and album of a file whose tags are too large for
-// TagLib, read within OWN_TAG_READ_LIMIT bytes; empty where the format
-// gives none this way.
-TagTexts readTextsBounded(int fd, std::uint64_t start, std::uint64_t fileSize);
+// The title, artist and album of a file of the format whose tags are too
+// large for TagLib, read within OWN_TAG_READ_LIMIT bytes; empty where the
+// format gives none this way.
+TagTexts readTextsBounded(int fd, Format format, std::uint64_t start, std::uint64_t fileSize);
 
 // The title, artist and album in a Vorbis comment structure (vendor string,
 // count, then "NAME=value" fields; names compared without case), of which

@@ -118,9 +118,9 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
     // A FLAC, Ogg, MP4, WAV, AIFF or ASF file (after any ID3v2 tag that
     // leads it): TagLib reads its tags whole too.
     const std::uint64_t formatStart = id3 && id3->totalSize() < size ? id3->totalSize() : 0;
-    const tagsize::TagSize otherTags = tagsize::tagSize(fd, formatStart, size);
+    const tagsize::TagSize otherTags = tagsize::tagSize(fd, formatStart, size, path);
     if (otherTags.bytes > TAGLIB_TAG_LIMIT) {
-        TagTexts texts = tagsize::readTextsBounded(fd, formatStart, size);
+        TagTexts texts = tagsize::readTextsBounded(fd, otherTags.format, formatStart, size);
         facts.title = std::move(texts.title);
         facts.artist = std::move(texts.artist);
         facts.album = std::move(texts.album);

@@ -80,6 +80,13 @@ struct Case {
     Texts expected;
 };
 
+// An ID3v2.4 tag header for a tag of bodySize bytes after it.
+std::string syncsafeId3Header(std::uint32_t bodySize)
+{
+    return std::string("ID3\x04\0\0", 6) + char((bodySize >> 21) & 0x7F) + char((bodySize >> 14) & 0x7F) +
+           char((bodySize >> 7) & 0x7F) + char(bodySize & 0x7F);
+}
+
 std::vector<Case> largeCases()
 {
     using namespace formattest;
@@ -96,7 +103,19 @@ std::vector<Case> largeCases()
     bigFirst.insert(bigFirst.end(), FIELDS.begin(), FIELDS.end());
     std::vector<std::string> bigLast = FIELDS;
     bigLast.push_back(bigPictureField(16 << 20));
+    Pieces junkFirst = {{std::string(5000, 'j') + flacStart + flacComment(FIELDS, false)},
+                        flacPicture(SIXTEEN_MB, true)[0], {FLAC_FRAME}};
+    Pieces freeFirst = mp4File(mp4Text("\xA9nam", "Big Picture"), SIXTEEN_MB, "");
+    freeFirst[0].bytes = atom("free", std::string(100, '\0')) + freeFirst[0].bytes;
+    const Pieces wav = {{"RIFF" + little32(36 + 8 + SIXTEEN_MB + 8 + 64) + "WAVE" + "fmt " + little32(16) +
+                             little32(0x00020001) + little32(44100) + little32(176400) + little32(0x00100004) +
+                             "ID3 " + little32(SIXTEEN_MB + 1) + syncsafeId3Header(SIXTEEN_MB + 1 - 10),
+                         SIXTEEN_MB + 1 - 10},
+                        {"data" + little32(64) + std::string(64, '\0')}};
     return {
+        {"FLAC after 5,000 other bytes (TagLib would search for it)", "big.flac", junkFirst, {"", "", ""}},
+        {"MP4 opening with a free atom, a 16 MB cover", "big.m4a", freeFirst, {"Big Picture", "", ""}},
+        {"WAV, a 16 MB ID3 chunk", "big.wav", wav, {"", "", ""}},
         {"FLAC, a 16 MB picture after the comments", "big.flac",
          {{flacStart + flacComment(FIELDS, false)}, flacPicture(SIXTEEN_MB, true)[0], {FLAC_FRAME}},
          FIELD_TEXTS},
@@ -170,8 +189,8 @@ TEST(TagSizeCheck, SmallTagsInOtherFormatsAreReadByTagLib)
         ASSERT_GE(fd, 0);
         struct stat st {};
         ::fstat(fd, &st);
-        EXPECT_NE(tagsize::tagSize(fd, 0, std::uint64_t(st.st_size)).format, tagsize::Format::Unknown);
-        EXPECT_LE(tagsize::tagSize(fd, 0, std::uint64_t(st.st_size)).bytes, TAGLIB_TAG_LIMIT) << "given to TagLib";
+        EXPECT_NE(tagsize::tagSize(fd, 0, std::uint64_t(st.st_size), path).format, tagsize::Format::Unknown);
+        EXPECT_LE(tagsize::tagSize(fd, 0, std::uint64_t(st.st_size), path).bytes, TAGLIB_TAG_LIMIT) << "given to TagLib";
         ::close(fd);
         const std::optional<TrackFacts> facts = readTrackFacts(path);
         ASSERT_TRUE(facts);
