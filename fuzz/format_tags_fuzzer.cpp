@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fd >= 0);
     for (const std::uint64_t start : {std::uint64_t(0), std::uint64_t(bytes.size() / 2)}) {
         const tagsize::TagSize found = tagsize::tagSize(fd, start, bytes.size(), name);
-        FUZZ_CHECK(fuzz::keepableTagTexts(tagsize::readTextsBounded(fd, found.format, start, bytes.size())));
+        FUZZ_CHECK(fuzz::keepableTagTexts(tagsize::readTextsBounded(fd, found, bytes.size())));
     }
     ::close(fd);
     // Any bytes as a Vorbis comment structure.

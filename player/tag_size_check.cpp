@@ -18,6 +18,10 @@ namespace {
 // TAG_TEXT_CHARACTERS of four bytes each.
 constexpr std::size_t TEXT_VALUE_BYTES = 4 * TAG_TEXT_CHARACTERS;
 
+// The most bytes looked through for a FLAC or Ogg file's marker where other
+// bytes stand before it.
+constexpr std::uint64_t MARKER_SEARCH = 64 * 1024;
+
 // The most atoms looked at among one atom's children: real files have a
 // handful; the walk stops there with what it found.
 constexpr int MAX_SIBLINGS = 4096;
@@ -271,6 +275,17 @@ TagTexts mp4Texts(int fd, std::uint64_t start, std::uint64_t fileSize)
     return texts;
 }
 
+// The bytes the ID3v2 tag at offset takes by its header; 0 when none is there.
+std::uint64_t id3TagSize(int fd, std::uint64_t offset)
+{
+    unsigned char h[10];
+    if (!readAt(fd, offset, h, sizeof h) || !startsWith(h, "ID3"))
+        return 0;
+    const std::uint64_t body = std::uint64_t(h[6] & 0x7F) << 21 | std::uint64_t(h[7] & 0x7F) << 14 |
+                               std::uint64_t(h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+}
+
 // ---- WAV and AIFF: chunks of a 4-byte name and a 4-byte size (little
 // endian in RIFF, big in AIFF), each padded to an even length; TagLib reads
 // the ID3 chunks (and a WAV file's LIST chunks) whole.
@@ -285,11 +300,26 @@ std::uint64_t chunkTagBytes(int fd, std::uint64_t start, std::uint64_t fileSize,
         if (!readAt(fd, offset, header, sizeof header))
             break;
         const std::uint64_t size = riff ? little32(header + 4) : big32(header + 4);
-        const bool tag = startsWith(header, "ID3 ") || startsWith(header, "id3 ") || (riff && startsWith(header, "LIST"));
-        bytes += 8 + (tag ? size : 0);
+        const bool id3 = startsWith(header, "ID3 ") || startsWith(header, "id3 ");
+        const bool tag = id3 || (riff && startsWith(header, "LIST"));
+        // TagLib reads an ID3 chunk's tag by the size its own header gives.
+        bytes += 8 + (tag ? std::max(size, id3 ? id3TagSize(fd, offset + 8) : 0) : 0);
         offset += 8 + size + (size & 1);
     }
     return bytes;
+}
+
+// Where the marker first stands from start on within MARKER_SEARCH bytes.
+std::optional<std::uint64_t> findMarker(int fd, std::uint64_t start, std::uint64_t fileSize, std::string_view marker)
+{
+    if (start >= fileSize)
+        return std::nullopt;
+    const std::string bytes =
+        readString(fd, start, std::size_t(std::min<std::uint64_t>(MARKER_SEARCH, fileSize - start)));
+    const std::size_t at = bytes.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return start + at;
 }
 
 Format formatByName(std::string_view path)
@@ -345,34 +375,41 @@ TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize, std::string
     if (format == Format::Unknown)
         format = byContent;
     if ((format == Format::Flac || format == Format::Ogg) && byContent != format) {
-        // TagLib would search the file for the format's start: through all
-        // of it, then reading whatever follows. Such a file is no ordinary
-        // one and is not given to it.
-        return {format, std::numeric_limits<std::uint64_t>::max()};
+        // TagLib searches the file for the format's marker. Other bytes
+        // before it within MARKER_SEARCH are looked through here too; a
+        // file with more is no ordinary one, and is not given to TagLib,
+        // which would search through all of it and read what follows.
+        const std::optional<std::uint64_t> marker =
+            findMarker(fd, start, fileSize, format == Format::Flac ? "fLaC" : "OggS");
+        if (!marker)
+            return {format, std::numeric_limits<std::uint64_t>::max(), start};
+        start = *marker;
     }
     switch (format) {
-    case Format::Flac: return {format, walkFlac(fd, start, false).bytes};
-    case Format::Ogg: return {format, walkOgg(fd, start, fileSize, 0).bytes};
+    case Format::Flac: return {format, walkFlac(fd, start, false).bytes, start};
+    case Format::Ogg: return {format, walkOgg(fd, start, fileSize, 0).bytes, start};
     case Format::Mp4: {
         const std::optional<Atom> ilst = findItemList(fd, start, fileSize);
-        return {format, ilst ? ilst->size : 0};
+        return {format, ilst ? ilst->size : 0, start};
     }
-    case Format::Riff: return {format, chunkTagBytes(fd, start, fileSize, true)};
-    case Format::Aiff: return {format, chunkTagBytes(fd, start, fileSize, false)};
+    case Format::Riff: return {format, chunkTagBytes(fd, start, fileSize, true), start};
+    case Format::Aiff: return {format, chunkTagBytes(fd, start, fileSize, false), start};
     case Format::Asf:
         // The ASF header object holds every tag, pictures among them;
         // TagLib reads its objects whole.
         return {format, byContent == Format::Asf ? std::uint64_t(little32(head + 16)) |
                                                        std::uint64_t(little32(head + 20)) << 32
-                                                 : 0};
+                                                 : 0,
+                start};
     case Format::Unknown: break;
     }
     return {};
 }
 
-TagTexts readTextsBounded(int fd, Format format, std::uint64_t start, std::uint64_t fileSize)
+TagTexts readTextsBounded(int fd, const TagSize& tags, std::uint64_t fileSize)
 {
-    switch (format) {
+    const std::uint64_t start = tags.start;
+    switch (tags.format) {
     case Format::Flac: {
         if (readString(fd, start, 4) != "fLaC")
             return {};

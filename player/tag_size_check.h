@@ -7,7 +7,9 @@
 // memory. A file whose tags are larger than TAGLIB_TAG_LIMIT is read here
 // instead: the Vorbis comments of FLAC and Ogg files and the text items of
 // an MP4 file by a reader that takes no more than OWN_TAG_READ_LIMIT bytes
-// of them; WAV, AIFF and ASF files are left without texts.
+// of them; WAV, AIFF and ASF files are left without texts. A file named as
+// FLAC or Ogg whose marker stands further in than a few KB (TagLib
+// searches the whole file for it) is not given to TagLib either.
 #pragma once
 
 #include "player/tag_module.h"
@@ -28,6 +30,7 @@ struct TagSize {
     // included; at least TAGLIB_TAG_LIMIT + 1 when the walk found more than
     // that, whatever lies further.
     std::uint64_t bytes = 0;
+    std::uint64_t start = 0;  // where the format's own bytes begin
 };
 
 // The format of the file open at fd (fileSize bytes) as TagLib takes it
@@ -35,10 +38,10 @@ struct TagSize {
 // an ID3v2 tag where one leads it), and its tags' size.
 TagSize tagSize(int fd, std::uint64_t start, std::uint64_t fileSize, std::string_view path);
 
-// The title, artist and album of a file of the format whose tags are too
+// The title, artist and album of a file (as tagSize found it) whose tags are too
 // large for TagLib, read within OWN_TAG_READ_LIMIT bytes; empty where the
 // format gives none this way.
-TagTexts readTextsBounded(int fd, Format format, std::uint64_t start, std::uint64_t fileSize);
+TagTexts readTextsBounded(int fd, const TagSize& tags, std::uint64_t fileSize);
 
 // The title, artist and album in a Vorbis comment structure (vendor string,
 // count, then "NAME=value" fields; names compared without case), of which

@@ -120,7 +120,7 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
     const std::uint64_t formatStart = id3 && id3->totalSize() < size ? id3->totalSize() : 0;
     const tagsize::TagSize otherTags = tagsize::tagSize(fd, formatStart, size, path);
     if (otherTags.bytes > TAGLIB_TAG_LIMIT) {
-        TagTexts texts = tagsize::readTextsBounded(fd, otherTags.format, formatStart, size);
+        TagTexts texts = tagsize::readTextsBounded(fd, otherTags, size);
         facts.title = std::move(texts.title);
         facts.artist = std::move(texts.artist);
         facts.album = std::move(texts.album);

@@ -112,8 +112,18 @@ std::vector<Case> largeCases()
                              "ID3 " + little32(SIXTEEN_MB + 1) + syncsafeId3Header(SIXTEEN_MB + 1 - 10),
                          SIXTEEN_MB + 1 - 10},
                         {"data" + little32(64) + std::string(64, '\0')}};
+    Pieces farJunk = junkFirst;
+    farJunk[0].bytes = std::string(100000, 'j') + farJunk[0].bytes.substr(5000);
+    // The tag its header tells of reaches over the audio after the chunk.
+    const Pieces smallChunk = {{"RIFF" + little32(36 + 18 + 8 + SIXTEEN_MB) + "WAVE" + "fmt " + little32(16) +
+                                    little32(0x00020001) + little32(44100) + little32(176400) +
+                                    little32(0x00100004) + "ID3 " + little32(10) +
+                                    syncsafeId3Header(SIXTEEN_MB) + "data" + little32(SIXTEEN_MB),
+                                SIXTEEN_MB}};
     return {
-        {"FLAC after 5,000 other bytes (TagLib would search for it)", "big.flac", junkFirst, {"", "", ""}},
+        {"FLAC after 5,000 other bytes: found as TagLib finds it", "big.flac", junkFirst, FIELD_TEXTS},
+        {"FLAC after 100,000 other bytes (TagLib would search for it)", "big.flac", farJunk, {"", "", ""}},
+        {"WAV, a 10-byte ID3 chunk whose tag header says 16 MB", "big.wav", smallChunk, {"", "", ""}},
         {"MP4 opening with a free atom, a 16 MB cover", "big.m4a", freeFirst, {"Big Picture", "", ""}},
         {"WAV, a 16 MB ID3 chunk", "big.wav", wav, {"", "", ""}},
         {"FLAC, a 16 MB picture after the comments", "big.flac",
