@@ -8,7 +8,7 @@
 // instead: the Vorbis comments of FLAC and Ogg files and the text items of
 // an MP4 file by a reader that takes no more than OWN_TAG_READ_LIMIT bytes
 // of them; WAV, AIFF and ASF files are left without texts. A file named as
-// FLAC or Ogg whose marker stands further in than a few KB (TagLib
+// FLAC or Ogg whose marker stands further in than 64 KiB (TagLib
 // searches the whole file for it) is not given to TagLib either.
 #pragma once
 
