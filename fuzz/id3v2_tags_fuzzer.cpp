@@ -5,34 +5,12 @@
 #include "fuzz_support.h"
 #include "player/bounded_tags.h"
 #include "player/id3v2_frames.h"
+#include "tag_text_checks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 FUZZ_IN_WORK_DIRECTORY()
-
-namespace {
-
-bool keepableText(const std::string& text)
-{
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x20 || b == 0x7F)
-            return false;
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                            : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return characters <= TAG_TEXT_CHARACTERS && (text.empty() || (text.front() != ' ' && text.back() != ' '));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -51,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(id3v2::readFrameData(fd, frame, 64).size() <= 64);
         }
         const TagTexts texts = readBoundedTags(fd, &*tag, size);
-        FUZZ_CHECK(keepableText(texts.title));
-        FUZZ_CHECK(keepableText(texts.artist));
-        FUZZ_CHECK(keepableText(texts.album));
+        FUZZ_CHECK(fuzz::keepableTagText(texts.title));
+        FUZZ_CHECK(fuzz::keepableTagText(texts.artist));
+        FUZZ_CHECK(fuzz::keepableTagText(texts.album));
     }
     apeTagSize(fd, size);
     const TagTexts id3v1Only = readBoundedTags(fd, nullptr, size);
-    FUZZ_CHECK(keepableText(id3v1Only.title) && keepableText(id3v1Only.artist) && keepableText(id3v1Only.album));
+    FUZZ_CHECK(fuzz::keepableTagText(id3v1Only.title) && fuzz::keepableTagText(id3v1Only.artist) && fuzz::keepableTagText(id3v1Only.album));
     ::close(fd);
     // Any bytes as one text frame.
-    FUZZ_CHECK(keepableText(id3v2TextFrame(std::string_view(reinterpret_cast<const char*>(data), size))));
+    FUZZ_CHECK(fuzz::keepableTagText(id3v2TextFrame(std::string_view(reinterpret_cast<const char*>(data), size))));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "player/bounded_tags.h"
 #include "player/id3v2_frames.h"
 #include "player/mpeg_audio_length.h"
+#include "player/tag_size_check.h"
 #include "playlist/readable_file.h"
 
 #include <algorithm>
@@ -114,7 +115,16 @@ std::optional<TrackFacts> readTrackFactsWith(const std::string& path, TagReader&
         ::close(fd);
         return facts;
     }
-    if ((id3 && id3->totalSize() > TAGLIB_TAG_LIMIT) || apeTagSize(fd, size) > TAGLIB_TAG_LIMIT) {
+    // A FLAC, Ogg, MP4, WAV, AIFF or ASF file (after any ID3v2 tag that
+    // leads it): TagLib reads its tags whole too.
+    const std::uint64_t formatStart = id3 && id3->totalSize() < size ? id3->totalSize() : 0;
+    const tagsize::TagSize otherTags = tagsize::tagSize(fd, formatStart, size, path);
+    if (otherTags.bytes > TAGLIB_TAG_LIMIT) {
+        TagTexts texts = tagsize::readTextsBounded(fd, otherTags, size);
+        facts.title = std::move(texts.title);
+        facts.artist = std::move(texts.artist);
+        facts.album = std::move(texts.album);
+    } else if ((id3 && id3->totalSize() > TAGLIB_TAG_LIMIT) || apeTagSize(fd, size) > TAGLIB_TAG_LIMIT) {
         // TagLib reads a tag whole, pictures and all: a file with a large
         // one is read here, its frames by their headers, so what a file
         // holds never sets the memory or time its facts take.

@@ -1,15 +1,17 @@
 // The time and peak memory of one file's facts when its ID3v2 tag holds a
 // 16 MB or a 256 MB frame (the title itself, or a picture before a short
-// title), and for an ordinary tagged MP3: readTrackFacts as it is, and the
+// title), when a FLAC, Ogg Vorbis or MP4 file holds pictures of 16 MB to
+// 256 MB, and for an ordinary file of each: readTrackFacts as it is, and the
 // way it read every tag before, TagLib's whole read (the tag module) after
 // the frame walk. Each read runs in a process of its own, forked once the
 // module is loaded, so its peak resident size (VmHWM) less its size at the
 // fork is what the read took. Prints medians of several runs.
 //
 // Usage: bench_large_tags [RUNS] [--no-whole-256]
-// (--no-whole-256 leaves out TagLib's whole read of the 256 MB tags, which
+// (--no-whole-256 leaves out TagLib's whole read of the largest tags, which
 // takes several GB.)
 #include "facts/id3v2_builder.h"
+#include "facts/other_formats_builder.h"
 #include "player/mpeg_audio_length.h"
 #include "player/track_facts.h"
 #include "tests/support/mp3_maker.h"
@@ -132,6 +134,56 @@ void measure(const char* label, const std::string& path, int runs, bool whole)
     }
 }
 
+// FLAC files with 16 MB pictures (a block's largest) after the comments,
+// Ogg Vorbis files with a picture in the comment packet, MP4 files with a
+// large cover among the items; and a small file of each.
+void measureOtherFormats(const std::string& dir, int runs, bool whole256)
+{
+    using namespace formattest;
+    const std::vector<std::string> fields = {"TITLE=Morning Tone", "ARTIST=Quaverly Band", "ALBUM=First Light"};
+    const std::string flacStart = "fLaC" + flacStreamInfo();
+    constexpr std::uint32_t block = 16 * 1024 * 1024 - 1;
+    auto flac = [&](int pictures) {
+        Pieces pieces = {{flacStart + flacComment(fields, pictures == 0)}};
+        for (int i = 0; i < pictures; ++i)
+            pieces.push_back(flacPicture(block, i + 1 == pictures)[0]);
+        pieces.push_back({FLAC_FRAME});
+        return pieces;
+    };
+    auto ogg = [&](std::size_t picture) {
+        std::vector<std::string> withPicture = fields;
+        if (picture)
+            withPicture.push_back("METADATA_BLOCK_PICTURE=" + std::string(picture, 'A'));
+        return Pieces{{oggVorbis(withPicture)}};
+    };
+    auto mp4 = [&](std::uint32_t cover) {
+        return mp4File(mp4Text("\xA9nam", "Morning Tone") + mp4Text("\xA9" "ART", "Quaverly Band"), cover, "");
+    };
+    const struct {
+        const char* label;
+        const char* name;
+        std::function<Pieces()> pieces;
+        bool large;
+    } files[] = {
+        {"ordinary FLAC", "small.flac", [&] { return flac(0); }, false},
+        {"FLAC, one 16 MB picture", "big.flac", [&] { return flac(1); }, false},
+        {"FLAC, sixteen 16 MB pictures", "big.flac", [&] { return flac(16); }, true},
+        {"ordinary Ogg Vorbis", "small.ogg", [&] { return ogg(0); }, false},
+        {"Ogg Vorbis, a 16 MB picture comment", "big.ogg", [&] { return ogg(16 << 20); }, false},
+        {"Ogg Vorbis, a 64 MB picture comment", "big.ogg", [&] { return ogg(64 << 20); }, true},
+        {"ordinary MP4", "small.m4a", [&] { return mp4(0); }, false},
+        {"MP4, a 16 MB cover", "big.m4a", [&] { return mp4(16 << 20); }, false},
+        {"MP4, a 256 MB cover", "big.m4a", [&] { return mp4(256 << 20); }, true},
+    };
+    for (const auto& f : files) {
+        const std::string path = dir + "/" + f.name;
+        writeFile(path, f.pieces());
+        measure(f.label, path, f.large ? std::min(runs, 3) : runs,
+                !f.large || whole256);
+        std::filesystem::remove(path);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,6 +229,7 @@ int main(int argc, char** argv)
         std::filesystem::remove(title);
         std::filesystem::remove(picture);
     }
+    measureOtherFormats(dir, runs, whole256);
     std::filesystem::remove_all(dir);
     return 0;
 }
