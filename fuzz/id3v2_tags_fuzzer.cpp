@@ -1,10 +1,12 @@
 // The bounded ID3v2 reader on any bytes: every frame it lists lies inside
 // the tag, in order and without overlap, within the frame limit; the texts
 // it gives are well-formed UTF-8 on one line, trimmed, and no longer than
-// kept; and it never reads out of bounds or hangs.
+// kept; the picture-size question agrees with the list of frames; and it
+// never reads out of bounds or hangs.
 #include "fuzz_support.h"
 #include "player/bounded_tags.h"
 #include "player/id3v2_frames.h"
+#include "player/id3v2_picture_size.h"
 #include "tag_text_checks.h"
 
 #include <fcntl.h>
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             end = frame.offset + frame.storedSize;
             FUZZ_CHECK(id3v2::readFrameData(fd, frame, 64).size() <= 64);
         }
+        FUZZ_CHECK(!(list.cutOff && list.complete));
+        // A picture within the walk claiming more than 64 bytes is one over.
+        bool pictureOver = false;
+        for (const id3v2::Frame& frame : list.frames)
+            pictureOver = pictureOver || ((frame.id == "APIC" || frame.id == "PIC") && frame.declaredSize > 64);
+        if (pictureOver)
+            FUZZ_CHECK(id3v2HasPictureOver("track.mp3", 64));
         const TagTexts texts = readBoundedTags(fd, &*tag, size);
         FUZZ_CHECK(fuzz::keepableTagText(texts.title));
         FUZZ_CHECK(fuzz::keepableTagText(texts.artist));

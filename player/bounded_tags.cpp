@@ -3,7 +3,6 @@
 #include "player/one_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <unistd.h>
 #include <vector>
 
@@ -128,26 +127,10 @@ std::string id3v1Field(const char* field, std::size_t size)
     return tagTextLine(std::move(text), TAG_TEXT_CHARACTERS);
 }
 
-// Reads n bytes at offset; false when the file ends (or fails) before.
-bool readAt(int fd, std::uint64_t offset, char* out, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        offset += std::uint64_t(got);
-        n -= std::size_t(got);
-    }
-    return true;
-}
-
 void fillFromId3v1(int fd, std::uint64_t fileSize, std::uint64_t id3v2Size, TagTexts& texts)
 {
     char v1[128];
-    if (fileSize < id3v2Size + sizeof v1 || !readAt(fd, fileSize - sizeof v1, v1, sizeof v1))
+    if (fileSize < id3v2Size + sizeof v1 || !id3v2::readAt(fd, fileSize - sizeof v1, v1, sizeof v1))
         return;
     if (v1[0] != 'T' || v1[1] != 'A' || v1[2] != 'G')
         return;
@@ -219,7 +202,7 @@ std::uint64_t apeTagSize(int fd, std::uint64_t fileSize)
     for (const std::uint64_t after : {std::uint64_t(0), std::uint64_t(128)}) {
         unsigned char footer[32];
         if (fileSize < after + sizeof footer ||
-            !readAt(fd, fileSize - after - sizeof footer, reinterpret_cast<char*>(footer), sizeof footer))
+            !id3v2::readAt(fd, fileSize - after - sizeof footer, footer, sizeof footer))
             continue;
         if (std::string_view(reinterpret_cast<const char*>(footer), 8) != "APETAGEX")
             continue;

@@ -7,23 +7,23 @@
 
 namespace id3v2 {
 
-namespace {
-
-// Reads n bytes at offset; false when the file ends (or fails) before.
-bool readAt(int fd, std::uint64_t offset, unsigned char* out, std::size_t n)
+bool readAt(int fd, std::uint64_t offset, void* out, std::size_t n)
 {
+    auto* into = static_cast<unsigned char*>(out);
     while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, off_t(offset));
+        const ssize_t got = ::pread(fd, into, n, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false;
-        out += got;
+        into += got;
         offset += std::uint64_t(got);
         n -= std::size_t(got);
     }
     return true;
 }
+
+namespace {
 
 std::uint32_t syncSafe(const unsigned char* b)
 {
@@ -228,14 +228,19 @@ FrameList listFrames(int fd, const TagHeader& tag)
         }
         if (extras > size)
             break;
-        // The flag bytes before the data; the data itself only skipped.
-        if (!body.skip(extras))
-            break;
+        frame.declaredSize = size;
         frame.unsynchronised = frame.unsynchronised || tag.unsynchronised;
+        // The flag bytes before the data; the data itself only skipped.
+        if (!body.skip(extras)) {
+            list.cutOff = std::move(frame);
+            break;
+        }
         body.dropStuffing();
         frame.offset = body.rawPosition();
-        if (!body.skip(size - extras))
-            break;  // cut off by the tag's end, or the walk's limit
+        if (!body.skip(size - extras)) {
+            list.cutOff = std::move(frame);  // by the tag's end, or the walk's limit
+            break;
+        }
         frame.storedSize = body.rawPosition() - frame.offset;
         list.frames.push_back(std::move(frame));
     }

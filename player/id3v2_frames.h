@@ -26,6 +26,9 @@ struct TagHeader {
     std::uint64_t totalSize() const { return 10 + bodySize + (footer ? 10 : 0); }
 };
 
+// Reads n bytes at offset; false when the file ends (or fails) before.
+bool readAt(int fd, std::uint64_t offset, void* out, std::size_t n);
+
 // The tag header in the first 10 bytes of the file open at fd; nothing when
 // they are not one.
 std::optional<TagHeader> readTagHeader(int fd);
@@ -34,6 +37,7 @@ struct Frame {
     std::string id;                  // "TIT2"; three letters ("TT2") in a 2.2 tag
     std::uint64_t offset = 0;        // where its data starts in the file (after any flag bytes)
     std::uint64_t storedSize = 0;    // the bytes its data takes in the file
+    std::uint64_t declaredSize = 0;  // the size its header gives, flag bytes included
     bool unsynchronised = false;     // its stored data is to be resynchronised when read
     bool readable = true;            // false when compressed or encrypted
 };
@@ -46,6 +50,10 @@ constexpr std::uint64_t MAX_BYTES_READ = 1024 * 1024;
 struct FrameList {
     std::vector<Frame> frames;
     bool complete = false;  // the walk reached the padding or the tag's end
+    // The frame whose data the walk could not get past (cut off by the tag's
+    // end, or by MAX_BYTES_READ); not in frames, as its data cannot be read,
+    // but its header, and so the size it claims, is known.
+    std::optional<Frame> cutOff;
 };
 
 // The frames of the tag at the start of the file open at fd, in their order.

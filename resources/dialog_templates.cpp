@@ -18,6 +18,7 @@ constexpr ULONG kCentredText = kItem | SS_TEXT | DT_CENTER | DT_MNEMONIC;
 constexpr ULONG kInfoText = kItem | SS_TEXT | DT_LEFT;
 constexpr ULONG kCentredInfoText = kItem | SS_TEXT | DT_CENTER;
 constexpr ULONG kRightInfoText = kItem | SS_TEXT | DT_RIGHT;
+constexpr ULONG kHiddenCentredInfoText = WS_GROUP | SS_TEXT | DT_CENTER;
 constexpr ULONG kDisabledSlider = kItem | WS_TABSTOP | SLS_HORIZONTAL | WS_DISABLED;
 constexpr ULONG kEntryField = kItem | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL | ES_LEFT;
 constexpr ULONG kDialogStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
@@ -49,8 +50,10 @@ const DialogTemplate kMainDialog{
         {WC_BUTTON, ID_REMOVE, QT_TRANSLATE_NOOP("Quaverly", "Remove"), kDisabledButton, 203, 33, 46, 14, kButtonFont},
         {WC_BUTTON, ID_ADDFILES, QT_TRANSLATE_NOOP("Quaverly", "Add file(s)"), kButton, 157, 33, 46, 14, kButtonFont},
         {WC_STATIC, ID_ELAPSED, "", kRightInfoText, 11, 21, 32, 10, "9.WarpSans Bold", kBlack},
-        {WC_SLIDER, ID_POSITION, "", kDisabledSlider, 45, 20, 130, 12, nullptr, std::nullopt, &kPositionScale},
-        {WC_STATIC, ID_LENGTH, "", kInfoText, 177, 21, 32, 10, "9.WarpSans Bold", kBlack},
+        {WC_SLIDER, ID_POSITION, "", kDisabledSlider, 45, 20, 106, 12, nullptr, std::nullopt, &kPositionScale},
+        {WC_STATIC, ID_LENGTH, "", kInfoText, 153, 21, 32, 10, "9.WarpSans Bold", kBlack},
+        // The play modes' symbols, shown while a mode is on; never translated.
+        {WC_STATIC, ID_PLAYMODES, "", kHiddenCentredInfoText, 187, 21, 24, 10, "9.WarpSans Bold", kBlack},
         {WC_SLIDER, ID_VOLUME, "", kDisabledSlider, 213, 20, 44, 12, nullptr, std::nullopt, &kVolumeScale},
     }};
 

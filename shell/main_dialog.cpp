@@ -136,7 +136,7 @@ void initialise(HWND dialog)
     }
     WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, dialog);
     pmSetStatusLine(WinWindowFromID(dialog, ID_STATUS));
-    createPlayModeIndicator(dialog);
+    startPlayModeIndicator(dialog);
     // The list has the focus at opening.
     WinSetFocus(HWND_DESKTOP, hwndList);
     connectSessionKeeper(dialog);

@@ -4,13 +4,9 @@
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
-
-// Wide enough for every symbol at once, in dialog units.
-constexpr LONG INDICATOR_WIDTH_DU = 24;
 
 std::string joined(const std::vector<std::string>& parts, const char* between)
 {
@@ -57,16 +53,10 @@ std::string playModeWords(LoopMode loop, bool shuffle)
     return joined(parts, ", ");
 }
 
-void createPlayModeIndicator(HWND dialog)
+void startPlayModeIndicator(HWND dialog)
 {
-    SWP status{};
-    if (!WinQueryWindowPos(WinWindowFromID(dialog, ID_STATUS), &status))
+    if (!WinWindowFromID(dialog, ID_PLAYMODES))
         return;
-    POINTL width{INDICATOR_WIDTH_DU, 0};
-    WinMapDlgPoints(dialog, &width, 1, TRUE);
-    const LONG cx = std::min(width.x, status.cx);
-    WinCreateWindow(dialog, WC_STATIC, "", SS_TEXT | DT_RIGHT, status.x + status.cx - cx, status.y, cx,
-                    status.cy, dialog, HWND_TOP, ID_PLAYMODES, nullptr, nullptr);
     static bool subscribed = false;
     if (!subscribed) {
         subscribeTransport(showModes);

@@ -1,7 +1,7 @@
-// A small view of the play modes at the right end of the status line: a
-// symbol for each mode that is on, named in words for screen readers, and
-// hidden while none is. It takes its place from the status line and draws
-// from the transport record alone, so it can be moved as a whole.
+// A small view of the play modes in the time row, between the track's
+// length and the volume (the template's ID_PLAYMODES): a symbol for each
+// mode that is on, named in words for screen readers, and hidden while none
+// is. It draws from the transport record alone.
 #pragma once
 
 #include "platform/pmwin.h"
@@ -9,9 +9,9 @@
 
 #include <string>
 
-// Makes the indicator in the dialog and keeps it showing the record's
-// modes. Main thread, at the dialog's initialisation.
-void createPlayModeIndicator(HWND dialog);
+// Keeps the dialog's indicator showing the record's modes. Main thread, at
+// the dialog's initialisation.
+void startPlayModeIndicator(HWND dialog);
 
 // What it shows: "↻" for a repeated list, "↻1" for a repeated track, "⇄"
 // for shuffle, separated by a space; empty when no mode is on.

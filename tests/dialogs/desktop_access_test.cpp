@@ -254,8 +254,8 @@ TEST_F(DesktopAccessTest, ScreenReadersMeetDialogsNamedControlsAndNoEmptyPanels)
     });
 }
 
-// The play modes' indicator beside the status line: their symbols, named in
-// words, and nothing to meet while no mode is on.
+// The play modes' indicator in the time row: their symbols, named in words,
+// and nothing to meet while no mode is on.
 TEST_F(DesktopAccessTest, ThePlayModesIndicatorShowsTheModesAndIsNamedByThem)
 {
     struct Case {
@@ -274,12 +274,14 @@ TEST_F(DesktopAccessTest, ThePlayModesIndicatorShowsTheModesAndIsNamedByThem)
         ASSERT_NE(indicator, NULLHANDLE);
         EXPECT_FALSE(WinIsWindowVisible(indicator));
         EXPECT_FALSE(contains(accessibleChildren(hwndMain), ID_PLAYMODES));
-        // Within the status line's right end.
-        SWP at{}, status{};
+        // In the time row, right of the length and left of the volume.
+        SWP at{}, length{}, volume{};
         WinQueryWindowPos(indicator, &at);
-        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_STATUS), &status);
-        EXPECT_EQ(at.x + at.cx, status.x + status.cx);
-        EXPECT_EQ(at.y, status.y);
+        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_LENGTH), &length);
+        WinQueryWindowPos(WinWindowFromID(hwndMain, ID_VOLUME), &volume);
+        EXPECT_GE(at.x, length.x + length.cx);
+        EXPECT_LE(at.x + at.cx, volume.x);
+        EXPECT_EQ(at.y, length.y);
         for (const Case& c : cases) {
             setLoopMode(c.loop);
             setShuffle(c.shuffle);

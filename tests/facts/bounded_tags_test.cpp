@@ -292,12 +292,56 @@ TEST(BoundedTags, FramesAreListedWithWhereTheirDataLies)
     EXPECT_EQ(list.frames[1].id, "APIC");
     EXPECT_EQ(list.frames[1].offset, 36u);
     EXPECT_EQ(list.frames[1].storedSize, 4u + 9 * 1024 * 1024);
+    EXPECT_EQ(list.frames[1].declaredSize, 4u + 9 * 1024 * 1024);
     EXPECT_EQ(id3v2::readFrameData(fd, list.frames[1], 4), "head");
     EXPECT_EQ(list.frames[2].id, "TPE1");
     EXPECT_EQ(list.frames[2].storedSize, 7u) << "the group byte is not data";
     EXPECT_EQ(id3v2::readFrameData(fd, list.frames[2], 100), text(3, "Artist"));
+    EXPECT_EQ(list.frames[2].declaredSize, 8u) << "the group byte is counted in the header's size";
+    EXPECT_FALSE(list.cutOff);
     ::close(fd);
     ::unlink(path.c_str());
+}
+
+TEST(BoundedTags, TheFrameAWalkStopsInIsKeptApartWithItsClaim)
+{
+    // A frame claiming more than the tag holds, and one longer than the walk
+    // reads through (unsynchronised, so its data is read to be skipped): the
+    // frames before it are listed, it is not, and its claim is kept.
+    const std::uint32_t twoMiB = 2 << 20;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint64_t claim;
+    } cases[] = {
+        {"past the tag's end",
+         "ID3\x03" + std::string(2, '\0') + id3test::syncSafe(10 + 6 + 10 + 3) + id3test::frameHeader(3, {"TIT2", text(0, "Title")}) +
+             text(0, "Title") + "APIC" + id3test::bigEndian(5000, 4) + std::string(2, '\0') + "abc",
+         5000},
+        {"past the walk's limit",
+         std::string("ID3\x03\0\x80", 6) + id3test::syncSafe(10 + 6 + 10 + twoMiB) +
+             id3test::frameHeader(3, {"TIT2", text(0, "Title")}) + text(0, "Title") + "APIC" +
+             id3test::bigEndian(twoMiB, 4) + std::string(2, '\0') + std::string(twoMiB, 'p'),
+         twoMiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = SampleTracks::path("cut.mp3");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::optional<id3v2::TagHeader> tag = id3v2::readTagHeader(fd);
+        ASSERT_TRUE(tag);
+        const id3v2::FrameList list = id3v2::listFrames(fd, *tag);
+        EXPECT_FALSE(list.complete);
+        ASSERT_EQ(list.frames.size(), 1u);
+        EXPECT_EQ(list.frames[0].id, "TIT2");
+        ASSERT_TRUE(list.cutOff);
+        EXPECT_EQ(list.cutOff->id, "APIC");
+        EXPECT_EQ(list.cutOff->declaredSize, c.claim);
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
 }
 
 TEST(BoundedTags, ALongStreamIsCountedToItsEnd)

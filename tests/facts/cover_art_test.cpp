@@ -87,10 +87,18 @@ const std::string AUDIO = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, 
 
 const std::string TITLE_FRAME = frame(3, "TIT2", 5, std::string("\0abcd", 5));
 
+// The tag with its unsynchronisation flag set (its bytes left as they are).
+std::string unsynchronisedTag(std::string tagBytes)
+{
+    tagBytes[5] = '\x80';
+    return tagBytes;
+}
+
 TEST(CoverArt, APictureIsJudgedTooLargeFromItsFrameHeaderAlone)
 {
     TempDir dir;
     const std::uint32_t limit = 1000;
+    const std::uint32_t twoMiB = 2 << 20;
     struct Case {
         const char* what;
         std::string bytes;
@@ -101,6 +109,11 @@ TEST(CoverArt, APictureIsJudgedTooLargeFromItsFrameHeaderAlone)
         {"2.3, the second picture over it", tag(3, frame(3, "APIC", 10, std::string(10, 'x')) + frame(3, "APIC", 5000)), true},
         {"2.4, a syncsafe size over it", tag(4, frame(4, "APIC", 200000)), true},
         {"2.4, a syncsafe size within it", tag(4, frame(4, "APIC", 999)), false},
+        {"2.4, a plain size over it, as some writers put", tag(4, "APIC" + bigEndian(0x480, 4) + std::string(2, '\0')), true},
+        {"2.3 unsynchronised, a picture over it", unsynchronisedTag(tag(3, TITLE_FRAME + frame(3, "APIC", 5000, "\xFF\0x"))), true},
+        {"2.3 unsynchronised, a picture the walk stops in, at its limit of bytes read",
+         unsynchronisedTag(tag(3, frame(3, "APIC", twoMiB, std::string(twoMiB, 'x')))), true},
+        {"2.3 unsynchronised, a picture within it", unsynchronisedTag(tag(3, frame(3, "APIC", 10, std::string(10, '\xFF')))), false},
         {"2.2, a PIC frame over it", tag(2, frame(2, "PIC", 70000)), true},
         {"2.2, another frame as large", tag(2, frame(2, "TT2", 70000)), false},
         {"2.3, a text frame as large", tag(3, frame(3, "TXXX", 70000)), false},

@@ -1,11 +1,13 @@
 // Where the windows stand at the font size and screen the run has: every
 // control of every dialog stays on the screen, the list box keeps its place
-// in the playlist group box below the group's title, and top-level windows
+// in the playlist group box below the group's title, the play modes stand
+// in the time row clear of the other controls, and top-level windows
 // stay inside the screen's available area. The test program runs at 96 dpi
 // and again on 1366 x 768 and 1024 x 768 screens at 96, 144 and 192 dpi
 // (the font alone grows; see CMakeLists.txt).
 #include "dialogs/dialog_fixture.h"
 #include "playlist/playlist_store.h"
+#include "shell/play_mode_indicator.h"
 #include "support/main_dialog_fixture.h"
 
 #include <QFontMetrics>
@@ -84,6 +86,23 @@ TEST_F(MainDialogTest, TheListBoxKeepsItsPlaceInThePlaylistGroupBelowItsTitleAtA
         EXPECT_NEAR(corners[1].x, 252, 1);
         EXPECT_LE(corners[1].y, 205);
         EXPECT_GE(corners[1].y, 194) << "the list lost more than the title needs";
+    });
+}
+
+TEST_F(MainDialogTest, ThePlayModesStandInTheTimeRowClearOfTheOtherControlsAtAnyFontSize)
+{
+    withMainDialog([] {
+        QWidget* indicator = gui::item(hwndMain, ID_PLAYMODES);
+        ASSERT_TRUE(indicator);
+        const QRect at = indicator->geometry();
+        for (ULONG id : {ID_ELAPSED, ID_POSITION, ID_LENGTH, ID_VOLUME, ID_STATUS, ID_STATUSGROUP, ID_PLAYLIST,
+                         ID_PLAYFILE, ID_EDIT, ID_ADDFILES, ID_SETTINGS, ID_REMOVE})
+            EXPECT_FALSE(at.intersects(gui::item(hwndMain, id)->geometry())) << "the play modes cover " << id;
+        EXPECT_TRUE(gui::widget(hwndMain)->rect().contains(at));
+        // The most it shows, whole in its font.
+        const QString most = QString::fromStdString(playModeSymbols(LoopMode::Track, true));
+        EXPECT_LE(QFontMetrics(indicator->font()).horizontalAdvance(most), at.width())
+            << "the play modes are cut at " << at.width() << " pixels";
     });
 }
 
