@@ -460,10 +460,6 @@ Die Wiedergabeliste blieb unverändert.</translation>
         <translation>Die gespeicherte Sitzung kann nicht gelesen werden: %1</translation>
     </message>
     <message>
-        <source>the file cannot be found</source>
-        <translation>die Datei ist nicht zu finden</translation>
-    </message>
-    <message>
         <source>missing</source>
         <translation>fehlt</translation>
     </message>

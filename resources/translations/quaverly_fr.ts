@@ -460,10 +460,6 @@ La liste de lecture est restée telle quelle.</translation>
         <translation>La session enregistrée ne peut pas être lue&#xa0;: %1</translation>
     </message>
     <message>
-        <source>the file cannot be found</source>
-        <translation>le fichier est introuvable</translation>
-    </message>
-    <message>
         <source>missing</source>
         <translation>absent</translation>
     </message>
