@@ -9,8 +9,8 @@
 # Then CanSeek false and the volume refused with a player Quaverly does not
 # drive. The outputs keep time: mpv --ao=null, mpg123 -o openal on OpenAL's
 # null driver (never -o dummy, which decodes at full speed).
-# driven_player_test.sh QUAVERLY mpg123|mpv
-quaverly=$1 player=$2
+# driven_player_test.sh QUAVERLY NOTIFICATION_STAND_IN mpg123|mpv
+quaverly=$1 standin=$2 player=$3
 for tool in Xvfb dbus-run-session dbus-monitor dbus-send playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
@@ -19,8 +19,8 @@ if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
 fi
 
 dir=$(mktemp -d)
-app=; monitor=; xvfb=
-cleanup() { kill $app $monitor $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
+app=; monitor=; xvfb=; service=
+cleanup() { kill $app $monitor $xvfb $service 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 . "${0%/*}/../support/xvfb.sh"
@@ -97,6 +97,10 @@ start_quaverly() {
 }
 end_quaverly() { kill $app 2>/dev/null; wait $app 2>/dev/null; app=; }
 
+# What the desktop is told, so a failure of the player shows its text.
+"$standin" "$dir/notifications" &
+service=$!
+until_ok grep -qx ready "$dir/notifications" 2>/dev/null || { echo "FAIL: no stand-in notification service"; exit 1; }
 dbus-monitor --session "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" \
     >"$dir/seeked" 2>/dev/null &
 monitor=$!
@@ -173,6 +177,7 @@ expect "the volume kept for the next track" "variant double 0.5" "$(get Volume)"
 seek_to 18 18000
 until_ok status_is Stopped || fail "not Stopped at the list's end: $(pc status)"
 expect "CanSeek after the end" "variant boolean false" "$(get CanSeek)"
+grep -a 'Could not play' "$dir/notifications" && fail "a failure was told while $player played"
 end_quaverly
 
 echo "--- a player Quaverly does not drive"
