@@ -77,6 +77,7 @@ row() {
         expect "$player $file ($parameters)" "$expected" "$(summaries | grep '^Could not play' | head -1)"
         until_ok status_is Stopped || fail "$player $file: still $(pc status) after the failure"
     fi
+    echo "row  $player $file ($parameters): $expected"
     kill $app; wait $app 2>/dev/null; app=
 }
 
