@@ -370,6 +370,10 @@ private:
         }
         if (message.event == "seek") {
             seekConfirmed(now);
+        } else if (message.event == "file-loaded") {
+            // mpv refuses a seek until its file is loaded: a seek asked for
+            // earlier (at the track's start) waits until now.
+            streamSeen_ = true;
         } else if (message.event == "playback-restart") {
             askPosition(now);
         } else if (message.event == "end-file") {
@@ -495,9 +499,12 @@ private:
         {
             std::lock_guard lock(d_.lock_);
             wantPaused = d_.wantPaused_;
-            seek = d_.seekTarget_;
-            if (!seekInFlight_)
+            // A seek waits while another is on its way or until the player
+            // can take one.
+            if (!seekInFlight_ && streamSeen_) {
+                seek = d_.seekTarget_;
                 d_.seekTarget_.reset();
+            }
             volume = d_.volume_;
             d_.volume_.reset();
         }
@@ -519,7 +526,7 @@ private:
                 pauseRequest_ = sendMpv(QJsonArray{QStringLiteral("set_property"),
                                                    QStringLiteral("pause"), wantPaused});
         }
-        if (seek && !seekInFlight_ && (streamSeen_ || d_.kind_ == DriverKind::Mpv)) {
+        if (seek) {
             seekInFlight_ = *seek;
             const std::string secondsText = fixed(secondsOf(*seek), 3);
             if (d_.kind_ == DriverKind::Mpg123)
@@ -585,7 +592,7 @@ private:
     std::optional<Clock::time_point> unansweredSince_;
     std::optional<Clock::time_point> nextPoll_;
     bool ready_ = false;
-    bool streamSeen_ = false;
+    bool streamSeen_ = false;  // mpg123 told the stream's facts; mpv loaded its file
     bool positionSeen_ = false;
     long sampleRate_ = 0;
     bool ended_ = false;
