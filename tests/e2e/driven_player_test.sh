@@ -82,8 +82,10 @@ make_mp3() {
 }
 mkdir -p "$dir/music" "$dir/run"
 chmod 700 "$dir/run"
-make_mp3 "$dir/music/first.mp3" 20
-make_mp3 "$dir/music/second.mp3" 20
+# Long enough that the relative seek, taken from wherever the waits before
+# it left the track on a loaded machine, stays inside it.
+make_mp3 "$dir/music/first.mp3" 40
+make_mp3 "$dir/music/second.mp3" 40
 
 start_xvfb
 # start_quaverly PROGRAM PARAMETERS: Quaverly with that player, on the bus.
@@ -169,12 +171,12 @@ until_ok status_is Playing
 until_ok can_seek_is true
 # At once, while the player may still be loading the track: the seek waits
 # for it, it is not lost.
-seek_to 18 18000
+seek_to 38 38000
 until_ok meta_is xesam:title second.mp3 || fail "the list did not go on to second.mp3 after first's end"
 until_ok status_is Playing || fail "not Playing second.mp3"
 until_ok can_seek_is true || fail "CanSeek for the next track"
 expect "the volume kept for the next track" "variant double 0.5" "$(get Volume)"
-seek_to 18 18000
+seek_to 38 38000
 until_ok status_is Stopped || fail "not Stopped at the list's end: $(pc status)"
 expect "CanSeek after the end" "variant boolean false" "$(get CanSeek)"
 grep -a 'Could not play' "$dir/notifications" && fail "a failure was told while $player played"
