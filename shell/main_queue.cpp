@@ -1,0 +1,4 @@
+#include "shell/main_queue.h"
+
+HAB hab = NULLHANDLE;
+HMQ hmq = NULLHANDLE;
