@@ -1,7 +1,7 @@
 #include "extra/logo_window.h"
 
 #include "resources/resource_ids.h"
-#include "shell/main_queue.h"
+#include "shell/main_handles.h"
 #include "shell/settings.h"
 
 namespace {

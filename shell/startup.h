@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/pmwin.h"
-#include "shell/main_queue.h"
+#include "shell/main_handles.h"
 
 inline constexpr LONG LOGO_WIDTH = 390;
 inline constexpr LONG LOGO_HEIGHT = 135;

@@ -1,4 +1,0 @@
-#include "shell/main_queue.h"
-
-HAB hab = NULLHANDLE;
-HMQ hmq = NULLHANDLE;
