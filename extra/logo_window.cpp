@@ -1,8 +1,8 @@
 #include "extra/logo_window.h"
 
 #include "resources/resource_ids.h"
+#include "shell/main_handles.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
 
 namespace {
 // Loaded at the first paint and kept for the window's life.

@@ -11,7 +11,6 @@
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 
-HWND hwndMain = NULLHANDLE;
 HWND hwndList = NULLHANDLE;
 PFNWP previousListProc = nullptr;
 HWND hmenuPopup = NULLHANDLE;

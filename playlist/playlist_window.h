@@ -5,6 +5,7 @@
 #include "platform/pmwin.h"
 
 #include "player/transport.h"
+#include "shell/main_handles.h"
 
 MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
@@ -13,11 +14,10 @@ MRESULT playlistWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // entry that plays has left the list. Main thread.
 void showPlayingEntry(const TransportState& state);
 
-// The shared handles, written on the main thread only and never changed while
-// the main dialog lives: hwndMain at the dialog's first message, the others
-// when it creates the list box (and the menu at its first showing). The
-// play-all worker reads none of them.
-extern HWND hwndMain;
+// The shared handles of the list, written on the main thread only and never
+// changed while the main dialog lives: when it creates the list box (and the
+// menu at its first showing). The play-all worker reads none of them. The
+// main dialog's own handle, hwndMain, is in shell/main_handles.h.
 extern HWND hwndList;
 extern PFNWP previousListProc;
 extern HWND hmenuPopup;

@@ -6,9 +6,6 @@
 #include "shell/main_dialog.h"
 #include "shell/settings.h"
 
-HAB hab = NULLHANDLE;
-HMQ hmq = NULLHANDLE;
-
 POINTL logoFramePosition(LONG screenWidth, LONG screenHeight)
 {
     // The vertical centring subtracts 134 although the frame is 135 high.

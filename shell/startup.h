@@ -2,10 +2,7 @@
 #pragma once
 
 #include "platform/pmwin.h"
-
-// Anchor block and message queue of the main thread, replaced in each phase.
-extern HAB hab;
-extern HMQ hmq;
+#include "shell/main_handles.h"
 
 inline constexpr LONG LOGO_WIDTH = 390;
 inline constexpr LONG LOGO_HEIGHT = 135;

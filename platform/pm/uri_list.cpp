@@ -1,8 +1,8 @@
 #include "platform/pm/uri_list.h"
 #include "platform/file_url.h"
-#include "playlist/split_path.h"
 
 #include <tuple>
+#include <utility>
 
 namespace pm {
 
@@ -22,12 +22,23 @@ std::string_view trimmed(std::string_view line)
     return line;
 }
 
+// A drag item's container and source name: the path split at its last "/"
+// into the directory with its "/" and the name (all name without a "/").
+// Joined again, they give the dropped path byte for byte.
+std::pair<std::string, std::string> containerAndSource(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {std::string(), std::string(path)};
+    return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
+}
+
 }  // namespace
 
 DraggedObject localFileObject(const std::string& path)
 {
     DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitPath(path);
+    std::tie(object.containerName, object.sourceName) = containerAndSource(path);
     object.mechanism = "<DRM_OS2FILE,DRF_UNKNOWN>";
     return object;
 }
@@ -35,7 +46,7 @@ DraggedObject localFileObject(const std::string& path)
 DraggedObject otherUriObject(std::string_view uri)
 {
     DraggedObject object;
-    std::tie(object.containerName, object.sourceName) = splitPath(uri);
+    std::tie(object.containerName, object.sourceName) = containerAndSource(uri);
     object.mechanism = "<DRM_UNKNOWN,DRF_UNKNOWN>";
     return object;
 }

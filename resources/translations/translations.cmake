@@ -7,15 +7,20 @@ find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 # Every source of the program, so lupdate meets each marked text: the
 # libraries, the program's main file, and the header of the shared texts,
 # which lupdate reads for its macros.
-get_target_property(translated_logic quaverly_logic SOURCES)
-get_target_property(translated_app quaverly_app SOURCES)
+set(QUAVERLY_TRANSLATED_SOURCES)
+foreach(layer quaverly_platform quaverly_resources quaverly_pm quaverly_core quaverly_player quaverly_parts
+        quaverly_shell)
+    get_target_property(layer_sources ${layer} SOURCES)
+    list(APPEND QUAVERLY_TRANSLATED_SOURCES ${layer_sources})
+endforeach()
 set(QUAVERLY_TS_FILES
     ${CMAKE_SOURCE_DIR}/resources/translations/quaverly_de.ts
     ${CMAKE_SOURCE_DIR}/resources/translations/quaverly_fr.ts)
-set(QUAVERLY_TRANSLATED_SOURCES ${translated_logic} ${translated_app}
+list(APPEND QUAVERLY_TRANSLATED_SOURCES
     ${CMAKE_SOURCE_DIR}/shell/main.cpp ${CMAKE_SOURCE_DIR}/resources/texts.h)
 list(FILTER QUAVERLY_TRANSLATED_SOURCES INCLUDE REGEX "\\.(cpp|h)$")
-qt_add_translations(quaverly_app
+# Embedded in the window manager, whose translation loader reads them.
+qt_add_translations(quaverly_pm
     TS_FILES ${QUAVERLY_TS_FILES}
     SOURCES ${QUAVERLY_TRANSLATED_SOURCES}
     RESOURCE_PREFIX /i18n
