@@ -26,8 +26,10 @@ trap cleanup EXIT
 . "${0%/*}/../support/xvfb.sh"
 
 case $player in
-mpg123) program=/usr/bin/mpg123 parameters="-o openal" ;;
-mpv) program=/usr/bin/mpv parameters="--ao=null" ;;
+# mpg123 reports the sample its decoder has reached, some 0.4 s ahead of
+# what is heard: the position it shows may run ahead by that much.
+mpg123) program=/usr/bin/mpg123 parameters="-o openal" lead=500 ;;
+mpv) program=/usr/bin/mpv parameters="--ao=null" lead=0 ;;
 *) echo "FAIL: no such player '$player'"; exit 1 ;;
 esac
 # A missing player is a failure: the set-up installs both.
@@ -51,12 +53,12 @@ position_within() { p=$(position_ms); [ -n "$p" ] && [ "$p" -ge "$1" ] && [ "$p"
 seeks() { grep -c 'member=Seeked' "$dir/seeked"; }
 more_seeks_than() { [ "$(seeks)" -gt "$1" ]; }
 # Moves the playing track with a playerctl position command and waits until
-# Position reads back TARGET ms, within 0.5 s and the time that has run
-# since (none while paused): the seek is done and shown.
+# Position reads back TARGET ms, within 0.5 s, the player's lead and the
+# time that has run since FROM (now if not given; none while paused): the
+# seek is done and shown.
 seek_to() {
-    command=$1 target=$2 paused=$3
+    command=$1 target=$2 paused=$3 from=${4:-$(now_ms)}
     before=$(seeks)
-    from=$(now_ms)
     pc position "$command" || fail "position $command refused"
     if [ -n "$paused" ]; then
         until_ok position_within $((target - 500)) $((target + 500)) ||
@@ -66,7 +68,7 @@ seek_to() {
         i=0
         while [ $i -lt 200 ]; do
             ran=$(($(now_ms) - from))
-            position_within $((target - 500)) $((target + 500 + ran)) && { ok=1; break; }
+            position_within $((target - 500)) $((target + 500 + lead + ran)) && { ok=1; break; }
             i=$((i + 1)); sleep 0.05
         done
         [ -n "$ok" ] || fail "position $command: Position $(position_ms) ms, not ${target} ms"
@@ -130,8 +132,11 @@ until_ok position_beyond $((held + 1000)) || fail "Position did not go on from $
 
 echo "--- $player: SetPosition and Seek"
 seek_to 10 10000
+# The relative seek counts from where the track is when it arrives: the
+# time runs from the reading it is compared with.
+from=$(now_ms)
 before=$(position_ms)
-seek_to 5+ $((before + 5000))
+seek_to 5+ $((before + 5000)) "" "$from"
 seek_to 4 4000
 expect "status after the seeks" Playing "$(pc status)"
 until_ok position_beyond 5000 || fail "the track did not play on after the seeks: $(position_ms)"
