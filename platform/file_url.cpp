@@ -2,15 +2,7 @@
 
 namespace fileurl {
 
-namespace {
-
-bool unreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -19,6 +11,14 @@ int hexValue(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+namespace {
+
+bool unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool equalNoCase(std::string_view text, std::string_view lower)
@@ -74,8 +74,8 @@ std::optional<std::string> decode(std::string_view url, Mode mode)
     path.reserve(encoded.size());
     for (size_t i = 0; i < encoded.size(); ++i) {
         const char c = encoded[i];
-        const int high = c == '%' && i + 2 < encoded.size() ? hexValue(encoded[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(encoded[i + 2]) : -1;
+        const int high = c == '%' && i + 2 < encoded.size() ? hexDigitValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(encoded[i + 2]) : -1;
         if (c != '%' || low < 0) {
             if ((c == '%' || c == '\0') && mode == Mode::Strict)
                 return std::nullopt;  // a broken escape, or a NUL as it stands

@@ -26,4 +26,8 @@ std::optional<std::string> decode(std::string_view url, Mode mode);
 // give a plain ASCII URL that decodes back to them.
 std::string encode(std::string_view path);
 
+// The value of one hex digit of a percent escape, either case; -1 for any
+// other character.
+int hexDigitValue(char c);
+
 }  // namespace fileurl

@@ -1,5 +1,7 @@
 #include "shell/state_file.h"
 
+#include "platform/file_url.h"
+
 #include "platform/crt/replace_file.h"
 
 #include <QByteArray>
@@ -43,17 +45,6 @@ std::optional<LoopMode> loopOfName(const QString& name)
 bool escaped(unsigned char c)
 {
     return c < 0x20 || c >= 0x7F || c == '%';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 QString jsonText(std::string_view bytes)
@@ -172,8 +163,8 @@ std::optional<std::string> unescapeStateText(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = fileurl::hexDigitValue(text[i + 1]);
+        const int low = fileurl::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         const auto byte = static_cast<unsigned char>(high << 4 | low);
