@@ -3,8 +3,8 @@
 // is bounded), never reads out of bounds, and the texts its bounded reader
 // gives are well-formed UTF-8 on one line, trimmed, and no longer than kept.
 // The first byte of the input chooses the name; the rest is the file.
+#include "facts/tag_size_check.h"
 #include "fuzz_support.h"
-#include "player/tag_size_check.h"
 #include "tag_text_checks.h"
 
 #include <fcntl.h>

@@ -3,10 +3,10 @@
 // it gives are well-formed UTF-8 on one line, trimmed, and no longer than
 // kept; the picture-size question agrees with the list of frames; and it
 // never reads out of bounds or hangs.
+#include "facts/bounded_tags.h"
+#include "facts/id3v2_frames.h"
+#include "facts/id3v2_picture_size.h"
 #include "fuzz_support.h"
-#include "player/bounded_tags.h"
-#include "player/id3v2_frames.h"
-#include "player/id3v2_picture_size.h"
 #include "tag_text_checks.h"
 
 #include <fcntl.h>

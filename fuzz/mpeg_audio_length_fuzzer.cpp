@@ -1,8 +1,8 @@
 // The MPEG frame-header walk on any bytes: it never reads out of bounds,
 // never hangs, and a length it gives is one the bytes can hold (a frame of
 // at least 16 bytes plays at most 384 samples) at a rate MPEG audio has.
+#include "facts/mpeg_audio_length.h"
 #include "fuzz_support.h"
-#include "player/mpeg_audio_length.h"
 
 #include <algorithm>
 #include <array>

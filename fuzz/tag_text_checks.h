@@ -1,7 +1,7 @@
 // What every text a tag reader gives must be, whatever bytes it read.
 #pragma once
 
-#include "player/tag_module.h"
+#include "facts/tag_module.h"
 
 #include <string>
 

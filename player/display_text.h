@@ -7,7 +7,7 @@
 // stored (names, paths, songs) stays byte for byte as it came.
 #pragma once
 
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 
 #include <string>
 #include <string_view>

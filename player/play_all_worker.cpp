@@ -14,14 +14,14 @@
 
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
-#include "player/cover_art.h"
+#include "facts/cover_art.h"
 #include "player/error_box.h"
 #include "player/player_command.h"
 #include "player/player_program.h"
 #include "player/play_order.h"
 #include "player/player_session.h"
 #include "player/track_start.h"
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
 

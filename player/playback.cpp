@@ -11,7 +11,7 @@
 #include "player/player_driver.h"
 #include "player/player_session.h"
 #include "player/track_start.h"
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
 

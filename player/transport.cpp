@@ -1,6 +1,6 @@
 #include "player/transport.h"
 
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
 

@@ -6,9 +6,9 @@
 // A view never reads state back from a widget.
 #pragma once
 
+#include "facts/track_facts.h"
 #include "platform/os2def.h"
 #include "player/display_text.h"
-#include "player/track_facts.h"
 
 #include <atomic>
 #include <chrono>

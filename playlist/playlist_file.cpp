@@ -1,6 +1,6 @@
 #include "playlist/playlist_file.h"
 
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/chosen_files.h"
 #include "playlist/list_file.h"
 #include "playlist/list_reading.h"

@@ -1,7 +1,7 @@
 #include "playlist/shown_name.h"
 
+#include "facts/track_facts_reader.h"
 #include "player/display_text.h"
-#include "player/track_facts_reader.h"
 
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "playlist/tag_names.h"
 
 #include "player/playback.h"
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "resources/texts.h"
 #include "playlist/shown_name.h"
 

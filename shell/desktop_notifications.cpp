@@ -1,7 +1,7 @@
 #include "shell/desktop_notifications.h"
 
+#include "facts/track_facts.h"
 #include "player/display_text.h"
-#include "player/track_facts.h"
 #include "resources/app_identity.h"
 
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "shell/media_commands.h"
 
-#include "player/cover_art.h"
+#include "facts/cover_art.h"
 
 #include "platform/pmwin.h"
 #include "player/playback.h"

@@ -1,7 +1,7 @@
 #include "shell/mpris_service.h"
 
 #include "player/display_text.h"
-#include "player/cover_art.h"
+#include "facts/cover_art.h"
 #include "player/playback.h"
 #include "player/transport.h"
 #include "platform/session_bus.h"

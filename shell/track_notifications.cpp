@@ -1,6 +1,6 @@
 #include "shell/track_notifications.h"
 
-#include "player/cover_art.h"
+#include "facts/cover_art.h"
 #include "player/media_state.h"
 #include "shell/desktop_notifications.h"
 

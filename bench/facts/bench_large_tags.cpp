@@ -11,9 +11,9 @@
 // (--no-whole-256 leaves out TagLib's whole read of the largest tags, which
 // takes several GB.)
 #include "facts/id3v2_builder.h"
+#include "facts/mpeg_audio_length.h"
 #include "facts/other_formats_builder.h"
-#include "player/mpeg_audio_length.h"
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 #include "tests/support/mp3_maker.h"
 
 #include <algorithm>

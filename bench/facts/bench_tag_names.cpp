@@ -2,7 +2,7 @@
 // real main dialog (Qt's offscreen platform): the main thread's time for the
 // add itself, list box included, and the wall time until every list item
 // shows its tag name, read in the background. Prints medians of several runs.
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "platform/pmwin.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"

@@ -4,8 +4,8 @@
 // TagLib's accurate read, and libmpg123's scan; and on 50 MB that are not
 // audio. The reference is the length mpg123 decodes. Prints the median wall
 // time of several runs, file cached.
-#include "player/mpeg_audio_length.h"
-#include "player/track_facts.h"
+#include "facts/mpeg_audio_length.h"
+#include "facts/track_facts.h"
 #include "tests/support/mp3_maker.h"
 
 #include <mpg123.h>

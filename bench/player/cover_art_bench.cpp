@@ -8,9 +8,9 @@
 // and what the cover cache holds.
 // Run: bench_cover_art [TRACKS] [PICTURE_BYTES]. Prints the figures;
 // asserts nothing.
+#include "facts/track_facts_reader.h"
 #include "platform/doscalls.h"
 #include "player/playback.h"
-#include "player/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "resources/resource_ids.h"

@@ -7,9 +7,9 @@
 #include "facts/id3v2_builder.h"
 #include "facts/sample_tracks.h"
 
-#include "player/bounded_tags.h"
-#include "player/mpeg_audio_length.h"
-#include "player/track_facts.h"
+#include "facts/bounded_tags.h"
+#include "facts/mpeg_audio_length.h"
+#include "facts/track_facts.h"
 
 #include <fcntl.h>
 #include <fstream>

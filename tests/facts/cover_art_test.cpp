@@ -2,8 +2,8 @@
 // frame headers (2.2 to 2.4) before TagLib reads a tag, the embedded front
 // cover or a picture beside the file, and the private cache it goes into:
 // named by the picture, written once, bounded, the oldest pruned first.
-#include "player/cover_art.h"
-#include "player/id3v2_picture_size.h"
+#include "facts/cover_art.h"
+#include "facts/id3v2_picture_size.h"
 
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 // many KiB its peak resident size grew while it read PATH, and the title it
 // found. A process of its own: nothing it freed before can hide a large
 // allocation of the read.
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 
 #include <cstdio>
 #include <cstring>

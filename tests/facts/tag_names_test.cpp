@@ -8,7 +8,7 @@
 #include "facts/id3v2_builder.h"
 #include "facts/sample_tracks.h"
 
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/file_entry.h"
 #include "playlist/playlist_store.h"
 #include "playlist/shown_name.h"

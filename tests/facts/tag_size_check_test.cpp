@@ -7,9 +7,9 @@
 #include "facts/other_formats_builder.h"
 #include "facts/sample_tracks.h"
 
-#include "player/bounded_tags.h"
-#include "player/tag_size_check.h"
-#include "player/track_facts.h"
+#include "facts/bounded_tags.h"
+#include "facts/tag_size_check.h"
+#include "facts/track_facts.h"
 
 #include <fcntl.h>
 #include <fstream>

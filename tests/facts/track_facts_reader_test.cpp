@@ -2,7 +2,7 @@
 // facts while the file stays as it was, reads again when it changes, gives
 // the facts at once to the thread that starts a player, and stops cleanly
 // with reads in progress.
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 
 #include "support/temp_dir.h"
 

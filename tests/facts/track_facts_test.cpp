@@ -4,8 +4,8 @@
 // are not audio or not there give no length and no crash.
 #include "facts/sample_tracks.h"
 
-#include "player/mpeg_audio_length.h"
-#include "player/track_facts.h"
+#include "facts/mpeg_audio_length.h"
+#include "facts/track_facts.h"
 
 #include <algorithm>
 #include <sys/stat.h>

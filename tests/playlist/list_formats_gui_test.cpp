@@ -2,7 +2,7 @@
 // real file dialogs; the saved M3U8 played by the real mpg123.
 #include "playlist_gui.h"
 
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 #include "playlist/list_file.h"
 #include "support/mp3_maker.h"
 

@@ -6,9 +6,9 @@
 #include "facts/id3v2_builder.h"
 #include "support/main_dialog_fixture.h"
 
+#include "facts/track_facts_reader.h"
 #include "player/display_text.h"
 #include "player/media_state.h"
-#include "player/track_facts_reader.h"
 #include "playlist/file_entry.h"
 #include "shell/desktop_notifications.h"
 #include "shell/mpris_service.h"

@@ -1,10 +1,10 @@
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 
+#include "facts/bounded_tags.h"
+#include "facts/id3v2_frames.h"
+#include "facts/mpeg_audio_length.h"
+#include "facts/tag_size_check.h"
 #include "platform/program_file.h"
-#include "player/bounded_tags.h"
-#include "player/id3v2_frames.h"
-#include "player/mpeg_audio_length.h"
-#include "player/tag_size_check.h"
 #include "playlist/readable_file.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 // the APE tag is not read.
 #pragma once
 
-#include "player/id3v2_frames.h"
-#include "player/tag_module.h"
+#include "facts/id3v2_frames.h"
+#include "facts/tag_module.h"
 
 #include <cstddef>
 #include <cstdint>

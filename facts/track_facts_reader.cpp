@@ -1,4 +1,4 @@
-#include "player/track_facts_reader.h"
+#include "facts/track_facts_reader.h"
 
 #include <algorithm>
 #include <sys/stat.h>

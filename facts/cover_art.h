@@ -5,7 +5,7 @@
 // finder's own thread (or the play-all worker's), never the window's.
 #pragma once
 
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -12,7 +12,7 @@
 // searches the whole file for it) is not given to TagLib either.
 #pragma once
 
-#include "player/tag_module.h"
+#include "facts/tag_module.h"
 
 #include <cstdint>
 #include <string_view>

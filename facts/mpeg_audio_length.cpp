@@ -1,4 +1,4 @@
-#include "player/mpeg_audio_length.h"
+#include "facts/mpeg_audio_length.h"
 
 #include <array>
 #include <cerrno>

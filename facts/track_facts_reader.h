@@ -10,7 +10,7 @@
 // yet known.
 #pragma once
 
-#include "player/track_facts.h"
+#include "facts/track_facts.h"
 
 #include <chrono>
 #include <condition_variable>

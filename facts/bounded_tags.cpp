@@ -1,4 +1,4 @@
-#include "player/bounded_tags.h"
+#include "facts/bounded_tags.h"
 
 #include "player/one_line.h"
 

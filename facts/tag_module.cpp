@@ -1,5 +1,5 @@
 // The tag module: TagLib's reading of a file's title, artist and album.
-#include "player/tag_module.h"
+#include "facts/tag_module.h"
 
 #include "player/one_line.h"
 

@@ -1,6 +1,6 @@
-#include "player/cover_art.h"
+#include "facts/cover_art.h"
 
-#include "player/id3v2_picture_size.h"
+#include "facts/id3v2_picture_size.h"
 #include "playlist/readable_file.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "player/id3v2_frames.h"
+#include "facts/id3v2_frames.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "player/id3v2_picture_size.h"
+#include "facts/id3v2_picture_size.h"
 
-#include "player/id3v2_frames.h"
+#include "facts/id3v2_frames.h"
 
 #include <fcntl.h>
 #include <unistd.h>

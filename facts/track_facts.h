@@ -4,7 +4,7 @@
 // reader (track_facts_reader.h), never on the main thread.
 #pragma once
 
-#include "player/tag_module.h"
+#include "facts/tag_module.h"
 
 #include <chrono>
 #include <mutex>

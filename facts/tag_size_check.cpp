@@ -1,6 +1,6 @@
-#include "player/tag_size_check.h"
+#include "facts/tag_size_check.h"
 
-#include "player/bounded_tags.h"
+#include "facts/bounded_tags.h"
 #include "player/one_line.h"
 
 #include <algorithm>
