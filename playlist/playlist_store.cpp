@@ -6,24 +6,11 @@
 #include "resources/resource_ids.h"
 #include "resources/texts.h"
 #include "playlist/playlist_window.h"
+#include "shell/main_dialog_operations.h"
 
 #include <ctime>
 
 namespace {
-
-ListButtonGroups g_groups;  // main thread only
-
-void enablePlayableGroup(bool enable)
-{
-    if (g_groups.enablePlayable)
-        g_groups.enablePlayable(enable);
-}
-
-void enableSelectionGroup(bool enable)
-{
-    if (g_groups.enableSelection)
-        g_groups.enableSelection(enable);
-}
 
 void insertItem(SHORT index, const std::string& text)
 {
@@ -31,11 +18,6 @@ void insertItem(SHORT index, const std::string& text)
 }
 
 }  // namespace
-
-void setListButtonGroups(ListButtonGroups groups)
-{
-    g_groups = groups;
-}
 
 AddResult addEntry(const std::string& fileName, const std::string& songName,
                    const std::string& directory, const std::string& listTitle)

@@ -1,5 +1,8 @@
 // The playlist's operations on the tables and the list box together, so that
-// list item i always shows entry i, and the button groups that follow it.
+// list item i always shows entry i, and the main dialog's button groups that
+// follow it (Play list and Randomize; Remove, Edit and Play file), switched
+// through its operations (shell/main_dialog_operations.h): with no dialog
+// open, nothing is switched.
 #pragma once
 
 #include "platform/pmwin.h"
@@ -8,15 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The button groups that follow the list, switched by the dialog that shows
-// it: Play list and Randomize, and Remove, Edit and Play file. The shell
-// gives them when its dialog opens; until then nothing is switched.
-struct ListButtonGroups {
-    void (*enablePlayable)(bool) = nullptr;
-    void (*enableSelection)(bool) = nullptr;
-};
-void setListButtonGroups(ListButtonGroups groups);
 
 // Appends the entry to the tables and the end of the list box and enables
 // Play list and Randomize. An entry the playlist cannot keep is refused and

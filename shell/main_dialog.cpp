@@ -1,4 +1,5 @@
 #include "shell/main_dialog.h"
+#include "shell/main_dialog_controls.h"
 #include "shell/media_commands.h"
 #include "shell/instance_label.h"
 #include "shell/media_control.h"
@@ -98,7 +99,7 @@ void connectParts(HWND dialog)
     }
     setTransportWindow(dialog);
     setPlayerSettingsSource(playerSettingsNow);
-    setListButtonGroups({enablePlayableGroup, enableSelectionGroup});
+    provideMainDialogOperations(&mainDialogControls);
     setListReadingView(showListReading);
     showTransport(transportState());
 }
@@ -309,6 +310,11 @@ MRESULT mainDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinStoreWindowPos(PROFILE_APP, PROFILE_KEY, hwndMain);
         WinDismissDlg(hwnd, DID_OK);
         return 0;
+    case WM_DESTROY:
+        // A part that calls an operation from here on finds no dialog and
+        // changes nothing, rather than reaching a window that is going.
+        provideMainDialogOperations(nullptr);
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     default:
         if (isTransportNotice(msg))
             return transportNotice(msg, mp1, mp2);

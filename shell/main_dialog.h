@@ -1,9 +1,12 @@
 // The main dialog: the playlist, the selected entry, the buttons, the time
-// row and the status line, and the operations other parts switch them through.
+// row and the status line. The operations other parts switch them through
+// are in shell/main_dialog_operations.h; the dialog provides them while it
+// is open.
 #pragma once
 
 #include "platform/pmwin.h"
 #include "playlist/playlist_window.h"
+#include "shell/main_dialog_operations.h"
 
 #include <string>
 #include <vector>
@@ -32,13 +35,3 @@ void setStartupFiles(std::vector<std::string> paths, bool playFirst = false);
 // once the main dialog is open (at once when it is), and with playFirst as
 // setStartupFiles does. Main thread.
 void addHandedOverFiles(std::vector<std::string> paths, bool playFirst);
-
-// Play list and Randomize.
-void enablePlayableGroup(bool enable);
-// Remove, Edit and Play file.
-void enableSelectionGroup(bool enable);
-// Next, Prev and Stop.
-void enableTransportGroup(bool enable);
-void setStatusText(const char* text);
-// The list box's selected item, or -1 when none.
-int querySelection();

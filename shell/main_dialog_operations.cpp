@@ -1,48 +1,52 @@
-#include "shell/main_dialog.h"
+#include "shell/main_dialog_operations.h"
 
-#include "resources/resource_ids.h"
-#include "resources/texts.h"
-#include "shell/media_control.h"
-
-#include <cstddef>
+#include <atomic>
 
 namespace {
-template <std::size_t N> void enableGroup(const unsigned (&ids)[N], bool enable)
+
+// Read by any thread that calls an operation; a table once given stays
+// valid, so a call that read it just before it was taken back still runs
+// it (on a window that may be gone, which the window calls allow).
+std::atomic<const MainDialogOperations*> g_operations{nullptr};
+
+const MainDialogOperations* operations()
 {
-    for (unsigned id : ids)
-        WinEnableWindow(WinWindowFromID(hwndMain, id), enable ? TRUE : FALSE);
-    mediaStateMayHaveChanged();
+    return g_operations.load(std::memory_order_acquire);
 }
+
 }  // namespace
+
+void provideMainDialogOperations(const MainDialogOperations* given)
+{
+    g_operations.store(given, std::memory_order_release);
+}
 
 void enablePlayableGroup(bool enable)
 {
-    static const unsigned ids[] = {ID_PLAYLIST, ID_RANDOMIZE};
-    enableGroup(ids, enable);
+    if (const MainDialogOperations* dialog = operations())
+        dialog->enablePlayableGroup(enable);
 }
 
 void enableSelectionGroup(bool enable)
 {
-    static const unsigned ids[] = {ID_REMOVE, ID_EDIT, ID_PLAYFILE};
-    enableGroup(ids, enable);
+    if (const MainDialogOperations* dialog = operations())
+        dialog->enableSelectionGroup(enable);
 }
 
 void enableTransportGroup(bool enable)
 {
-    static const unsigned ids[] = {ID_NEXT, ID_PREV, ID_STOP};
-    enableGroup(ids, enable);
+    if (const MainDialogOperations* dialog = operations())
+        dialog->enableTransportGroup(enable);
 }
 
 void setStatusText(const char* text)
 {
-    // The idle text in the user's language; a playing text comes translated.
-    WinSetDlgItemText(hwndMain, ID_STATUS, localText(text).c_str());
-    mediaStateMayHaveChanged();
+    if (const MainDialogOperations* dialog = operations())
+        dialog->setStatusText(text);
 }
 
 int querySelection()
 {
-    MRESULT mr = WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_QUERYSELECTION,
-                                   MPFROMSHORT(USHORT(LIT_FIRST)), 0);
-    return SHORT1FROMMR(mr);
+    const MainDialogOperations* dialog = operations();
+    return dialog ? dialog->querySelection() : -1;
 }

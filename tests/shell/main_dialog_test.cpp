@@ -69,6 +69,40 @@ TEST_F(MainDialogTest, SelectionShowsTheEntryAndEnablesTheSelectionGroup)
     });
 }
 
+// The parts reach the dialog through its operations only while it is open:
+// once it has gone, their calls change nothing and find no selection, and
+// the next dialog gets the operations again.
+TEST_F(MainDialogTest, OperationsReachOnlyTheOpenDialog)
+{
+    HWND gone = NULLHANDLE;
+    withMainDialog([&] {
+        addEntry("A.MP3", "Song A", "/music/");
+        select(0);
+        EXPECT_EQ(querySelection(), 0);
+        gone = hwndMain;
+    });
+    ASSERT_FALSE(WinIsWindow(NULLHANDLE, gone));
+
+    // The store switches the groups as it adds and clears.
+    EXPECT_EQ(addEntry("B.MP3", "", "/music/"), AddResult::Added);
+    clearList();
+    enablePlayableGroup(true);
+    enableSelectionGroup(true);
+    enableTransportGroup(true);
+    setStatusText("Playing: a song");
+    EXPECT_EQ(querySelection(), -1) << "no dialog, nothing selected";
+
+    withMainDialog([] {
+        EXPECT_FALSE(enabled(ID_PLAYLIST));
+        EXPECT_EQ(text(ID_STATUS), IDLE_STATUS_TEXT);
+        EXPECT_EQ(querySelection(), -1);
+        addEntry("C.MP3", "", "/music/");
+        EXPECT_TRUE(enabled(ID_PLAYLIST)) << "the store reaches the new dialog";
+        setStatusText("Playing: a song");
+        EXPECT_EQ(text(ID_STATUS), "Playing: a song");
+    });
+}
+
 TEST_F(MainDialogTest, EditWithoutASelectionOpensNothing)
 {
     withMainDialog([] {
