@@ -9,7 +9,7 @@
 # has framed each window; the main dialog's frame is checked against the X
 # server's own geometry of its window as well.
 probe=$1
-for tool in Xvfb xprop xwininfo openbox; do
+for tool in Xvfb xprop xwininfo openbox xmessage; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 [ -r /etc/xdg/openbox/rc.xml ] || { echo "no openbox configuration"; exit 77; }
@@ -22,6 +22,7 @@ xvfb="" wm="" app=""
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/window_manager.sh"
 without_session_bus
 status=0
 fail() { echo "FAIL: $*"; status=1; }
@@ -34,8 +35,7 @@ for screen in 1366x768 1024x768; do
     width=${screen%x*} height=${screen#*x}
     rm -f "$dir/display"
     start_xvfb ${screen}x24
-    openbox --sm-disable --config-file "$dir/rc.xml" >/dev/null 2>&1 &
-    wm=$!
+    start_openbox "$dir/rc.xml" || { echo "FAIL: openbox manages no window"; exit 1; }
     bottom=$((height - 40))
     for i in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $bottom\$" && break; sleep 0.05; done
     xprop -root _NET_WORKAREA | grep -q ", $bottom\$" || { echo "the window manager keeps no work area"; exit 77; }

@@ -10,7 +10,7 @@
 #   leaves the settings dialog above it;
 # - a data folder that cannot be made is told in an error box.
 quaverly=$1
-for tool in Xvfb xdotool xprop xwininfo openbox; do
+for tool in Xvfb xdotool xprop xwininfo openbox xmessage; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 
@@ -22,6 +22,7 @@ trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/window_manager.sh"
 without_session_bus
 start_xvfb 1366x768x24
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -32,8 +33,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 # it does for a panel's strut.
 [ -r /etc/xdg/openbox/rc.xml ] || { echo "no openbox configuration"; exit 77; }
 sed 's|<bottom>0</bottom>|<bottom>40</bottom>|' /etc/xdg/openbox/rc.xml >"$dir/rc.xml"
-openbox --sm-disable --config-file "$dir/rc.xml" >/dev/null 2>&1 &
-wm=$!
+start_openbox "$dir/rc.xml" || fail "openbox manages no window"
 for i in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 728$' && break; sleep 0.05; done
 xprop -root _NET_WORKAREA | grep -q ', 728$' || { echo "the window manager keeps no work area"; exit 77; }
 
