@@ -14,9 +14,8 @@ quaverly=$1 standin=$2 player=$3
 for tool in Xvfb dbus-run-session dbus-monitor dbus-send playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; monitor=; xvfb=; service=
@@ -82,8 +81,8 @@ make_mp3() {
         lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 128 - "$1" ||
         fail "lame $1"
 }
-mkdir -p "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir "$dir/music"
+own_runtime_folder
 # Long enough that the relative seek, taken from wherever the waits before
 # it left the track on a loaded machine, stays inside it.
 make_mp3 "$dir/music/first.mp3" 40
@@ -93,8 +92,8 @@ start_xvfb
 # start_quaverly PROGRAM PARAMETERS: Quaverly with that player, on the bus.
 start_quaverly() {
     printf '%s\r\n%s\r\n0\r\n' "$1" "$2" >"$dir/quaverly.ini"
-    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run" \
-        XDG_CACHE_HOME="$dir/cache" QT_QPA_PLATFORM=xcb exec "$quaverly") 2>>"$dir/stderr" &
+    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_CACHE_HOME="$dir/cache" QT_QPA_PLATFORM=xcb \
+        exec "$quaverly") 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||
         { echo "FAIL: quaverly never on the bus"; cat "$dir/stderr"; exit 1; }

@@ -7,15 +7,11 @@ quaverly=$1
 for tool in dbus-run-session dbus-monitor dbus-send playerctl; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-# A session bus of our own, whatever the caller has.
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+own_runtime_folder
 app=; monitor=
 cleanup() { kill $app $monitor 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT

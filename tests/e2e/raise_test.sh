@@ -12,11 +12,12 @@ trap 'kill $app $other $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' E
 . "${0%/*}/../support/script_checks.sh"
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/own_session.sh"
 without_session_bus
 start_xvfb
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -m 700 "$dir/run"
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" HOME="$dir"
+own_runtime_folder
+export XDG_CONFIG_HOME="$dir" HOME="$dir"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 until_ok sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || { echo "no window manager"; exit 77; }

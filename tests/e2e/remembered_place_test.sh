@@ -11,9 +11,8 @@ quaverly=$1 probe=$2
 for tool in Xvfb dbus-run-session dbus-send playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 [ -x /usr/bin/mpv ] || { echo "FAIL: mpv is not installed"; exit 1; }
 
 dir=$(mktemp -d)
@@ -37,8 +36,8 @@ field() { "$probe" "$state" 2>/dev/null | awk -v f="$1" '$1 == f { print $2 }'; 
 place_kept() { [ "$(field current)" = 1 ] && [ "$(field position)" -ge 12000 ] 2>/dev/null; }
 
 data=$dir/data/quaverly
-mkdir -p "$data" "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir -p "$data" "$dir/music"
+own_runtime_folder
 for name in one two; do
     head -c $((30 * 44100 * 4)) /dev/zero |
         lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 128 - "$dir/music/$name.mp3" 2>/dev/null ||
@@ -49,7 +48,7 @@ printf '{"format": 1, "entries": [{"path": "%s", "song": ""}, {"path": "%s", "so
     "$dir/music/one.mp3" "$dir/music/two.mp3" >"$state"
 
 start_quaverly() {
-    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" \
+    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir" \
         QT_QPA_PLATFORM=xcb exec "$quaverly" --desktop-launch) 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||

@@ -14,9 +14,8 @@ probe=$2
 for tool in Xvfb dbus-run-session playerctl; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; xvfb=
@@ -30,8 +29,8 @@ now_ms() { date +%s%3N; }
 random_in() { echo $(( $1 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % ($2 - $1 + 1) )); }
 
 data=$dir/data/quaverly
-mkdir -p "$data" "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir -p "$data" "$dir/music"
+own_runtime_folder
 cat >"$dir/player" <<'EOF'
 #!/bin/sh
 for track; do :; done
@@ -63,7 +62,7 @@ for round in $(seq $rounds); do
     esac
     rm -f "$dir/display"
     start_xvfb
-    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" \
+    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir" \
         QT_QPA_PLATFORM=xcb exec "$quaverly" --desktop-launch) 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||

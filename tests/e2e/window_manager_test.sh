@@ -15,9 +15,8 @@ for tool in Xvfb xdotool xprop xwininfo openbox; do
 done
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+. "${0%/*}/../support/own_session.sh"
+own_runtime_folder
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "${0%/*}/../support/xvfb.sh"
