@@ -118,7 +118,8 @@ until_ok position_beyond 1500 || fail "Position never passed 1.5 s: $(position_m
 pc pause
 until_ok status_is Paused || fail "not Paused"
 # The player's own pause is answered a moment later; the position it then
-# reports is where the track holds.
+# reports is where the track holds. (Nothing outside shows that answer, and
+# standing still is a claim about a span of time: these two waits are it.)
 sleep 0.5
 held=$(position_ms)
 sleep 1.5
@@ -148,7 +149,7 @@ seek_to 12 12000 paused
 seek_to 3- 9000 paused
 expect "status after seeks while paused" Paused "$(pc status)"
 held=$(position_ms)
-sleep 1.5
+sleep 1.5  # the span it must stand for
 p=$(position_ms)
 [ $((p - held)) -le 100 ] && [ $((held - p)) -le 100 ] || fail "Position moved after a seek while paused: $held ms, then $p ms"
 expect "status a while after the seeks" Paused "$(pc status)"
@@ -187,15 +188,17 @@ grep -a 'Could not play' "$dir/notifications" && fail "a failure was told while 
 end_quaverly
 
 echo "--- a player Quaverly does not drive"
+# It notes that it runs: Quaverly has started it, and chosen how to drive it.
 cat >"$dir/plain" <<'EOF'
 #!/bin/sh
+: >"$0.runs"
 exec sleep 30
 EOF
 chmod +x "$dir/plain"
 start_quaverly "$dir/plain" ""
 pc open "file://$dir/music/first.mp3" || fail "open with the plain player"
 until_ok status_is Playing || fail "not Playing with the plain player"
-sleep 0.5
+until_ok test -e "$dir/plain.runs" || fail "the plain player never ran"
 expect "CanSeek with a plain player" "variant boolean false" "$(get CanSeek)"
 pc volume 0.5 && fail "a plain player's volume was set"
 pc stop; until_ok status_is Stopped

@@ -25,9 +25,11 @@ trap cleanup EXIT
 pc() { playerctl -p quaverly "$@" 2>/dev/null; }
 status_is() { [ "$(pc status)" = "$1" ]; }
 meta_is() { [ "$(pc metadata "$1")" = "$2" ]; }
-can_seek() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
+player_property_true() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
     /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
-    string:CanSeek 2>/dev/null | tr -s ' ' ' ')" = " variant boolean true" ]; }
+    "string:$1" 2>/dev/null | tr -s ' ' ' ')" = " variant boolean true" ]; }
+can_seek() { player_property_true CanSeek; }
+can_play() { player_property_true CanPlay; }
 position_ms() { pc position | awk '{ printf "%d", $1 * 1000 }'; }
 position_within() { p=$(position_ms); [ -n "$p" ] && [ "$p" -ge "$1" ] && [ "$p" -le "$2" ]; }
 state=$dir/data/quaverly/quaverly-state.json
@@ -73,7 +75,9 @@ kill -9 $app; wait $app 2>/dev/null; app=
 
 echo "--- started again: Play resumes the remembered place"
 start_quaverly
-sleep 0.5
+# The remembered list comes back after the first paint; once it is there,
+# nothing has started to play.
+until_ok can_play || fail "the remembered list did not come back"
 expect "status after the restart" Stopped "$(pc status)"
 pc play
 until_ok status_is Playing || fail "Play did not play after the restart"
