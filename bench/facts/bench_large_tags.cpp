@@ -15,6 +15,7 @@
 #include "facts/other_formats_builder.h"
 #include "facts/track_facts.h"
 #include "tests/support/mp3_maker.h"
+#include "tests/support/process_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,15 +31,6 @@
 #include <vector>
 
 namespace {
-
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
 
 struct Sample {
     double ms = -1;
@@ -58,12 +50,9 @@ Sample inChild(const std::function<TrackFacts()>& read)
         // Never more than 10 GB, whatever the read asks for.
         const rlimit limit{10UL << 30, 10UL << 30};
         ::setrlimit(RLIMIT_AS, &limit);
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";
-        }
+        memtest::restartPeak();
         Sample s;
-        const long before = statusKiB("VmRSS:");
+        const long before = memtest::statusKiB("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         try {
             s.titled = !read().title.empty();
@@ -71,7 +60,7 @@ Sample inChild(const std::function<TrackFacts()>& read)
         } catch (const std::bad_alloc&) {
             s.ms = -2;
         }
-        s.peakKiB = statusKiB("VmHWM:") - before;
+        s.peakKiB = memtest::statusKiB("VmHWM:") - before;
         if (::write(pipeFds[1], &s, sizeof s) != ssize_t(sizeof s))
             _exit(1);
         _exit(0);

@@ -109,7 +109,8 @@ protected:
     void TearDown() override
     {
         QApplication::setPalette(light);
-        gui::pump(5);
+        // The keepers decide again on a queued call: it has run before the next test.
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         DialogTest::TearDown();
     }
     QPalette light;

@@ -5,9 +5,8 @@ quaverly=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+. "${0%/*}/../support/own_session.sh"
+own_runtime_folder
 trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"

@@ -14,9 +14,8 @@ quaverly=$1 standin=$2 player=$3
 for tool in Xvfb dbus-run-session dbus-monitor dbus-send playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; monitor=; xvfb=; service=
@@ -82,8 +81,8 @@ make_mp3() {
         lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 128 - "$1" ||
         fail "lame $1"
 }
-mkdir -p "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir "$dir/music"
+own_runtime_folder
 # Long enough that the relative seek, taken from wherever the waits before
 # it left the track on a loaded machine, stays inside it.
 make_mp3 "$dir/music/first.mp3" 40
@@ -93,8 +92,8 @@ start_xvfb
 # start_quaverly PROGRAM PARAMETERS: Quaverly with that player, on the bus.
 start_quaverly() {
     printf '%s\r\n%s\r\n0\r\n' "$1" "$2" >"$dir/quaverly.ini"
-    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run" \
-        XDG_CACHE_HOME="$dir/cache" QT_QPA_PLATFORM=xcb exec "$quaverly") 2>>"$dir/stderr" &
+    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_CACHE_HOME="$dir/cache" QT_QPA_PLATFORM=xcb \
+        exec "$quaverly") 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||
         { echo "FAIL: quaverly never on the bus"; cat "$dir/stderr"; exit 1; }
@@ -119,7 +118,8 @@ until_ok position_beyond 1500 || fail "Position never passed 1.5 s: $(position_m
 pc pause
 until_ok status_is Paused || fail "not Paused"
 # The player's own pause is answered a moment later; the position it then
-# reports is where the track holds.
+# reports is where the track holds. (Nothing outside shows that answer, and
+# standing still is a claim about a span of time: these two waits are it.)
 sleep 0.5
 held=$(position_ms)
 sleep 1.5
@@ -149,7 +149,7 @@ seek_to 12 12000 paused
 seek_to 3- 9000 paused
 expect "status after seeks while paused" Paused "$(pc status)"
 held=$(position_ms)
-sleep 1.5
+sleep 1.5  # the span it must stand for
 p=$(position_ms)
 [ $((p - held)) -le 100 ] && [ $((held - p)) -le 100 ] || fail "Position moved after a seek while paused: $held ms, then $p ms"
 expect "status a while after the seeks" Paused "$(pc status)"
@@ -188,15 +188,17 @@ grep -a 'Could not play' "$dir/notifications" && fail "a failure was told while 
 end_quaverly
 
 echo "--- a player Quaverly does not drive"
+# It notes that it runs: Quaverly has started it, and chosen how to drive it.
 cat >"$dir/plain" <<'EOF'
 #!/bin/sh
+: >"$0.runs"
 exec sleep 30
 EOF
 chmod +x "$dir/plain"
 start_quaverly "$dir/plain" ""
 pc open "file://$dir/music/first.mp3" || fail "open with the plain player"
 until_ok status_is Playing || fail "not Playing with the plain player"
-sleep 0.5
+until_ok test -e "$dir/plain.runs" || fail "the plain player never ran"
 expect "CanSeek with a plain player" "variant boolean false" "$(get CanSeek)"
 pc volume 0.5 && fail "a plain player's volume was set"
 pc stop; until_ok status_is Stopped

@@ -16,9 +16,8 @@ quaverly=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 for tool in Xvfb xprop python3 dbus-run-session playerctl; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; flood=
@@ -31,8 +30,8 @@ start_xvfb
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -m 700 "$dir/run"
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
+own_runtime_folder
+export XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
 mkdir "$HOME"
 
 # The stand-in: notes its track's exact bytes and ends.

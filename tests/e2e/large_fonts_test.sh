@@ -15,9 +15,8 @@ done
 [ -r /etc/xdg/openbox/rc.xml ] || { echo "no openbox configuration"; exit 77; }
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+. "${0%/*}/../support/own_session.sh"
+own_runtime_folder
 xvfb="" wm="" app=""
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 . "${0%/*}/../support/xvfb.sh"

@@ -7,15 +7,11 @@ quaverly=$1
 for tool in dbus-run-session dbus-monitor dbus-send playerctl; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-# A session bus of our own, whatever the caller has.
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+own_runtime_folder
 app=; monitor=
 cleanup() { kill $app $monitor 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -165,6 +161,18 @@ expect "CanGoNext after stop" "variant boolean false" "$(get org.mpris.MediaPlay
 echo "--- a file that ends by itself"
 # Signals from here on, to see what was ever announced.
 signals_since() { tail -n +"$(($1 + 1))" "$dir/signals"; }
+announced_since() { signals_since "$1" | grep -q "$2"; }
+# A later sign on the bus: LoopStatus set to Playlist and back to None,
+# each announced. The commands given before it have run by then (they run
+# in their order), and what they announced is in the signals before it.
+later_sign() {
+    m=$(wc -l <"$dir/signals")
+    pc loop Playlist
+    until_ok announced_since "$m" '"Playlist"' || fail "LoopStatus Playlist was not announced"
+    m=$(wc -l <"$dir/signals")
+    pc loop None
+    until_ok announced_since "$m" '"None"' || fail "LoopStatus None was not announced"
+}
 n=$(starts)
 pc open "file://$dir/music/a%20b.mp3" || fail "open again"
 until_ok more_starts_than "$n" && until_ok status_is Playing || fail "not Playing after open"
@@ -173,7 +181,8 @@ until_ok status_is Stopped || fail "a file that ended by itself is still '$(pc s
 expect "CanPause after the end" "variant boolean false" "$(get org.mpris.MediaPlayer2.Player CanPause)"
 pc metadata >/dev/null && fail "metadata after the file ended"
 before=$(wc -l <"$dir/signals")
-pc pause; sleep 0.3
+pc pause
+later_sign
 expect "pause after the end" Stopped "$(pc status)"
 signals_since "$before" | grep -q '"Paused"' && fail "Paused announced after the file ended"
 
@@ -183,9 +192,10 @@ n=$(starts)
 pc play; until_ok more_starts_than "$n" || fail "play for the gap"
 touch "$dir/end-now"
 until_ok status_is Stopped || fail "no gap after the track"
-pc pause; pc play-pause; sleep 0.2
+pc pause; pc play-pause
 until_ok more_starts_than "$((n + 1))" || fail "the next track did not start after the gap"
 until_ok status_is Playing || fail "not Playing after the gap"
+later_sign
 signals_since "$before" | grep -q '"Paused"' && fail "a pause in the gap was announced"
 pc stop; until_ok status_is Stopped
 
@@ -200,20 +210,21 @@ until_ok status_is Playing
 # come meanwhile and are taken after it, in their order.
 pc stop; pc pause; pc pause
 until_ok group_gone "$group" || fail "a player that ignores SIGTERM is left: '$(group_states "$group")'"
-sleep 0.3
+later_sign
 expect "after stop and pause" Stopped "$(pc status)"
 signals_since "$before" | grep -q '"Paused"' && fail "a pause during the stop grace was announced"
 rm -f "$dir/ignore-term"
 
 echo "--- the signals"
-sleep 0.3
 for want in '"Paused"' '"Playing"' '"Stopped"' '"CanGoNext"' '"CanPlay"' '"Metadata"' 'file://'; do
     grep -q "$want" "$dir/signals" || fail "no PropertiesChanged carried $want"
 done
 grep -q '"Position"\|"Volume"\|"Identity"' "$dir/signals" && fail "a property that was not changed was announced"
 quiet=$(wc -l <"$dir/signals")
-sleep 2
-expect "nothing sent while nothing changes" "$quiet" "$(wc -l <"$dir/signals")"
+sleep 2  # the span the claim is about; the sign after it brings in what was sent meanwhile
+later_sign
+expect "nothing sent while nothing changes, but for the two LoopStatus changes" 2 \
+    "$(signals_since "$quiet" | grep -c '^signal ')"
 
 echo "--- volume and seeking, with a player Quaverly does not drive"
 volume_is() { [ "$(get org.mpris.MediaPlayer2.Player Volume)" = "variant double $1" ]; }
@@ -222,8 +233,7 @@ pc volume 0.4 || fail "volume 0.4 refused while nothing plays"
 until_ok volume_is 0.4 || fail "Volume after 0.4: $(get org.mpris.MediaPlayer2.Player Volume)"
 pc volume 1.5
 until_ok volume_is 1 || fail "a volume above 1 was not clamped: $(get org.mpris.MediaPlayer2.Player Volume)"
-sleep 0.3
-signals_since "$before" | grep -q '"Volume"' || fail "no PropertiesChanged carried the volume"
+until_ok announced_since "$before" '"Volume"' || fail "no PropertiesChanged carried the volume"
 n=$(starts)
 pc play; until_ok more_starts_than "$n" || fail "play for the volume"
 until_ok status_is Playing
@@ -231,7 +241,7 @@ expect "CanSeek with a plain player" "variant boolean false" "$(get org.mpris.Me
 pc volume 0.5 && fail "a plain player's volume was set"
 expect "Volume after a refused set" "variant double 1" "$(get org.mpris.MediaPlayer2.Player Volume)"
 pc position 60
-sleep 0.3
+later_sign
 expect "status after a seek that cannot be done" Playing "$(pc status)"
 expect "no player started by the seek" "$((n + 1))" "$(starts)"
 [ "$(pc position | cut -d. -f1)" -lt 30 ] || fail "the position moved to $(pc position)"
@@ -252,6 +262,8 @@ mkdir -m 700 "$dir/nobus"
 (cd "$dir" && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$dir" \
     XDG_RUNTIME_DIR="$dir/nobus" "$quaverly") 2>"$dir/nobus.err" &
 app=$!
+# Nothing outside shows that Quaverly is past the point where it would take
+# a bus (after its first paint): it is given a span to run instead.
 sleep 2
 kill -0 $app 2>/dev/null || fail "Quaverly ended without a bus"
 playerctl -l 2>/dev/null | grep -q quaverly && fail "Quaverly reached a bus it was not given"

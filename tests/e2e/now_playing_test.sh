@@ -10,14 +10,11 @@ quaverly=$1 standin=$2
 for tool in dbus-run-session dbus-monitor playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+own_runtime_folder
 app=; monitor=; service=
 cleanup() { kill $app $monitor $service 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -86,7 +83,7 @@ until_ok position_beyond 1000000 || fail "Position never passed 1 s: $(position_
 pc pause
 until_ok status_is Paused || fail "not Paused"
 held=$(position_us)
-sleep 1.2
+sleep 1.2  # the span it must stand for
 expect "Position while paused" "$held" "$(position_us)"
 pc play
 until_ok status_is Playing || fail "not Playing after play"
@@ -96,15 +93,15 @@ expect Rate "1" "$(pc metadata >/dev/null; dbus-send --session --print-reply=lit
 
 echo "--- one notification at the track's start, none for the pause"
 until_ok notices_are 1 || fail "no notification for the first track"
-sleep 0.3
-expect "notifications after a pause" 1 "$(notices)"
 expect "the first notification" "0	io.github.quaverly.Quaverly	Morning Tone	The Band|0:20" "$(notice 1)"
 
 echo "--- each track of a play-all is announced"
 touch "$dir/end-now"
 until_ok status_is Stopped || fail "not Stopped after the file ended"
 pc open "file://$dir/music/dusk.mp3" || fail "open dusk"
-until_ok notices_are 2 || fail "no notification for dusk"
+until_ok sh -c "grep -q 'Evening' '$dir/notifications'" || fail "no notification for dusk"
+# The notices go out in their order: one for the pause would be before dusk's.
+expect "notifications after a pause, dusk's included" 2 "$(notices)"
 pc stop; until_ok status_is Stopped
 pc open "file://$dir/music/plain.mp3" || fail "open plain"
 until_ok notices_are 3 || fail "no notification for plain"

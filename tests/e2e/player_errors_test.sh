@@ -10,9 +10,8 @@ quaverly=$1 standin=$2 player=$3
 for tool in Xvfb dbus-run-session playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; service=; xvfb=
@@ -36,8 +35,8 @@ seen=1
 summaries() { tail -n +"$((seen + 1))" "$dir/notifications" | cut -f3; }
 failure_told() { summaries | grep -q '^Could not play'; }
 
-mkdir -p "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir "$dir/music"
+own_runtime_folder
 head -c $((20 * 44100 * 4)) /dev/zero |
     lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 128 - "$dir/music/good.mp3" 2>/dev/null ||
     fail "lame"
@@ -58,8 +57,8 @@ row() {
     parameters=$1 file=$2 expected=$3
     printf '%s\r\n%s\r\n0\r\n' "$program" "$parameters" >"$dir/quaverly.ini"
     [ "$file" = gone.mp3 ] && cp "$dir/music/good.mp3" "$dir/music/gone.mp3"
-    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run" \
-        XDG_CACHE_HOME="$dir/cache" QT_QPA_PLATFORM=xcb exec "$quaverly" "$dir/music/$file") 2>>"$dir/stderr" &
+    (cd "$dir" && ALSOFT_DRIVERS=null XDG_CONFIG_HOME="$dir" XDG_CACHE_HOME="$dir/cache" \
+        QT_QPA_PLATFORM=xcb exec "$quaverly" "$dir/music/$file") 2>>"$dir/stderr" &
     app=$!
     can_play() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
         /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \

@@ -9,13 +9,12 @@ quaverly_playing=$1
 stand_in=$2
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/own_session.sh"
 
 status=0
 for way in TERM INT HUP KILL SEGV BUS ABRT xserver; do
     dir=$(mktemp -d)
-    # A runtime folder of its own: the Quaverlys other tests start at the
-    # same time are not this one's neighbours.
-    mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+    own_runtime_folder
     without_session_bus
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
     xvfb=$!

@@ -12,12 +12,13 @@ trap 'kill $app $other $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' E
 . "${0%/*}/../support/script_checks.sh"
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/own_session.sh"
 . "${0%/*}/../support/window_manager.sh"
 without_session_bus
 start_xvfb
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -m 700 "$dir/run"
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" HOME="$dir"
+own_runtime_folder
+export XDG_CONFIG_HOME="$dir" HOME="$dir"
 start_openbox || { echo "FAIL: openbox manages no window"; exit 1; }
 
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"

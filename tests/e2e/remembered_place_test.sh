@@ -11,9 +11,8 @@ quaverly=$1 probe=$2
 for tool in Xvfb dbus-run-session dbus-send playerctl lame; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 [ -x /usr/bin/mpv ] || { echo "FAIL: mpv is not installed"; exit 1; }
 
 dir=$(mktemp -d)
@@ -26,9 +25,11 @@ trap cleanup EXIT
 pc() { playerctl -p quaverly "$@" 2>/dev/null; }
 status_is() { [ "$(pc status)" = "$1" ]; }
 meta_is() { [ "$(pc metadata "$1")" = "$2" ]; }
-can_seek() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
+player_property_true() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
     /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
-    string:CanSeek 2>/dev/null | tr -s ' ' ' ')" = " variant boolean true" ]; }
+    "string:$1" 2>/dev/null | tr -s ' ' ' ')" = " variant boolean true" ]; }
+can_seek() { player_property_true CanSeek; }
+can_play() { player_property_true CanPlay; }
 position_ms() { pc position | awk '{ printf "%d", $1 * 1000 }'; }
 position_within() { p=$(position_ms); [ -n "$p" ] && [ "$p" -ge "$1" ] && [ "$p" -le "$2" ]; }
 state=$dir/data/quaverly/quaverly-state.json
@@ -37,8 +38,8 @@ field() { "$probe" "$state" 2>/dev/null | awk -v f="$1" '$1 == f { print $2 }'; 
 place_kept() { [ "$(field current)" = 1 ] && [ "$(field position)" -ge 12000 ] 2>/dev/null; }
 
 data=$dir/data/quaverly
-mkdir -p "$data" "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir -p "$data" "$dir/music"
+own_runtime_folder
 for name in one two; do
     head -c $((30 * 44100 * 4)) /dev/zero |
         lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 128 - "$dir/music/$name.mp3" 2>/dev/null ||
@@ -49,7 +50,7 @@ printf '{"format": 1, "entries": [{"path": "%s", "song": ""}, {"path": "%s", "so
     "$dir/music/one.mp3" "$dir/music/two.mp3" >"$state"
 
 start_quaverly() {
-    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" \
+    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir" \
         QT_QPA_PLATFORM=xcb exec "$quaverly" --desktop-launch) 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||
@@ -74,7 +75,9 @@ kill -9 $app; wait $app 2>/dev/null; app=
 
 echo "--- started again: Play resumes the remembered place"
 start_quaverly
-sleep 0.5
+# The remembered list comes back after the first paint; once it is there,
+# nothing has started to play.
+until_ok can_play || fail "the remembered list did not come back"
 expect "status after the restart" Stopped "$(pc status)"
 pc play
 until_ok status_is Playing || fail "Play did not play after the restart"

@@ -11,9 +11,8 @@ for tool in Xvfb xprop xdotool dbus-run-session dbus-send; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
 [ -x "$launcher" ] || { echo "at-spi2-core missing"; exit 77; }
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=
@@ -26,8 +25,9 @@ start_xvfb
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-mkdir -m 700 "$dir/run" "$dir/home"
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" HOME="$dir/home"
+own_runtime_folder
+mkdir -m 700 "$dir/home"
+export XDG_CONFIG_HOME="$dir" HOME="$dir/home"
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
 
 # The accessibility bus is started on demand (D-Bus activation), as a

@@ -14,9 +14,8 @@ probe=$2
 for tool in Xvfb dbus-run-session playerctl; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
-fi
+. "${0%/*}/../support/own_session.sh"
+on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; xvfb=
@@ -26,12 +25,15 @@ trap cleanup EXIT
 . "${0%/*}/../support/xvfb.sh"
 
 now_ms() { date +%s%3N; }
+can_play() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quaverly \
+    /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
+    string:CanPlay 2>/dev/null | tr -s ' ' ' ')" = " variant boolean true" ]; }
 # A random whole number in [$1, $2].
 random_in() { echo $(( $1 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % ($2 - $1 + 1) )); }
 
 data=$dir/data/quaverly
-mkdir -p "$data" "$dir/music" "$dir/run"
-chmod 700 "$dir/run"
+mkdir -p "$data" "$dir/music"
+own_runtime_folder
 cat >"$dir/player" <<'EOF'
 #!/bin/sh
 for track; do :; done
@@ -62,14 +64,17 @@ for round in $(seq $rounds); do
     0) way=KILL ;; 1) way=TERM ;; 2) way=xserver ;; 3) way=supervisor ;;
     esac
     rm -f "$dir/display"
+    before=$(wc -l <"$dir/starts")
     start_xvfb
-    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" \
+    (cd "$dir" && XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir" \
         QT_QPA_PLATFORM=xcb exec "$quaverly" --desktop-launch) 2>>"$dir/stderr" &
     app=$!
     until_ok sh -c 'playerctl -l 2>/dev/null | grep -qx quaverly' ||
         { fail "round $round: Quaverly never on the bus"; cat "$dir/stderr"; break; }
-    before=$(wc -l <"$dir/starts")
-    # Nothing plays by itself after the restore.
+    # Nothing plays by itself after the restore: once the list is back,
+    # nothing plays and no player has started.
+    until_ok can_play || fail "round $round: the remembered list did not come back"
+    expect "round $round: the status after the restore" Stopped "$(playerctl -p quaverly status 2>/dev/null)"
     [ "$(wc -l <"$dir/starts")" -eq "$before" ] || fail "round $round: something played by itself"
     kept_before=$("$probe" "$data/quaverly-state.json" | grep -v '^entry ')
     playerctl -p quaverly play

@@ -17,9 +17,10 @@ bus=$3
 for tool in Xvfb xdotool python3 gio; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
-if [ "$bus" = bus ] && [ -z "${QUAVERLY_TEST_OWN_BUS-}" ]; then
+. "${0%/*}/../support/own_session.sh"
+if [ "$bus" = bus ]; then
     command -v dbus-run-session >/dev/null && command -v playerctl >/dev/null || { echo "no dbus-run-session/playerctl"; exit 77; }
-    QUAVERLY_TEST_OWN_BUS=1 exec dbus-run-session -- sh "$0" "$@"
+    on_own_session_bus "$@"
 fi
 
 dir=$(mktemp -d)
@@ -35,8 +36,8 @@ start_xvfb
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -m 700 "$dir/run"
-export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
+own_runtime_folder
+export XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"
 mkdir "$HOME"
 
 # The stand-in: notes its track's exact bytes; plays on while "hold" exists.

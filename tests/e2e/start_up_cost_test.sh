@@ -18,11 +18,12 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "${0%/*}/../support/xvfb.sh"
 . "${0%/*}/../support/no_session_bus.sh"
+. "${0%/*}/../support/own_session.sh"
 without_session_bus
 start_xvfb
 number=$(cat "$dir/display")
-export XDG_CONFIG_HOME="$dir" XDG_RUNTIME_DIR="$dir/run"
-mkdir -m 700 "$dir/run"
+export XDG_CONFIG_HOME="$dir"
+own_runtime_folder
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 xprop -root -spy >/dev/null 2>&1 &
 spy=$!

@@ -15,9 +15,8 @@ for tool in Xvfb xdotool xprop xwininfo openbox xmessage; do
 done
 
 dir=$(mktemp -d)
-# A runtime folder of its own: the Quaverlys other tests start at the same
-# time are not this one's neighbours.
-mkdir -m 700 "$dir/run" && export XDG_RUNTIME_DIR="$dir/run"
+. "${0%/*}/../support/own_session.sh"
+own_runtime_folder
 trap 'kill $app $wm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "${0%/*}/../support/xvfb.sh"
@@ -48,8 +47,14 @@ main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quaverly v0.5$' |
 # (The toolkit's font cache may appear as .cache; Quaverly's own files may not.)
 [ -z "$(ls "$HOME")" ] || fail "files left in the start directory: $(ls "$HOME")"
 
-sleep 0.5
-# The client area's place on the screen, as the X server has it.
+# The client area's place on the screen, as the X server has it once the
+# window manager has framed the window and it shows.
+framed() {
+    xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = ' &&
+        xwininfo -id "$main" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+for i in $(seq 200); do framed && break; sleep 0.05; done
+framed || fail "the window manager never framed the main dialog"
 info=$(xwininfo -id "$main")
 Y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
 X=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -72,9 +77,18 @@ xprop -id "$settings" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$main")" ||
     fail "settings not transient for the main dialog: $(xprop -id "$settings" WM_TRANSIENT_FOR)"
 xprop -id "$settings" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "settings dialog not modal"
 
-# A click on the main dialog leaves the settings dialog above it.
+# A click on the main dialog leaves the settings dialog above it. The
+# window manager takes its requests in their order: once it has taken a
+# later one (another number of desktops), it has dealt with the click.
+desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')
 xdotool mousemove --window "$main" 20 20 click 1
-sleep 0.5
+xdotool set_num_desktops $((desktops + 1))
+for i in $(seq 200); do
+    [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')" = $((desktops + 1)) ] && break
+    sleep 0.05
+done
+[ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')" = $((desktops + 1)) ] ||
+    fail "the window manager did not take the later request"
 stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',')
 below=""; order=""
 for id in $stacking; do

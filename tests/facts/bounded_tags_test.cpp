@@ -5,6 +5,7 @@
 // process that reads them growing with it, and a stream longer than the
 // walk is counted to its end.
 #include "facts/id3v2_builder.h"
+#include "facts/large_tag_checks.h"
 #include "facts/sample_tracks.h"
 
 #include "facts/bounded_tags.h"
@@ -21,19 +22,10 @@ namespace {
 using id3test::Frame;
 using id3test::Tag;
 using id3test::text;
-
-struct Texts {
-    std::string title, artist, album;
-    bool operator==(const Texts&) const = default;
-};
-
-void PrintTo(const Texts& t, std::ostream* out)
-{
-    *out << "{" << testing::PrintToString(t.title) << ", " << testing::PrintToString(t.artist) << ", "
-         << testing::PrintToString(t.album) << "}";
-}
-
-Texts texts(const TrackFacts& facts) { return {facts.title, facts.artist, facts.album}; }
+using tagtest::PEAK_BOUND_KIB;
+using tagtest::Peak;
+using tagtest::texts;
+using tagtest::Texts;
 
 Texts boundedTexts(const std::string& path)
 {
@@ -69,38 +61,11 @@ std::string id3v1(const std::string& title, const std::string& artist, const std
            char(255);
 }
 
-// The bound on that growth: 2 MiB, and four times as much under
-// ThreadSanitizer, whose shadow memory takes several bytes for every byte
-// the read touches (its 512 KiB read window among them).
-#if defined(__SANITIZE_THREAD__)
-constexpr long PEAK_BOUND_KIB = 8 * 1024;
-#else
-constexpr long PEAK_BOUND_KIB = 2 * 1024;
-#endif
-
-// How far the peak resident size of a fresh process grew while it read the
-// facts of path (facts_peak.cpp), in KiB, and the title it found.
-struct Peak {
-    long growthKiB = -1;
-    std::string title;
-};
-
+// The peak growth of a fresh process reading path's facts, after a small
+// MP3 file has loaded the tag module.
 Peak factsPeak(const std::string& path)
 {
-    const std::string command = std::string(FACTS_PEAK) + " '" + SampleTracks::path("id3v2.mp3") + "' '" + path + "'";
-    Peak peak;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        char line[4096] = "";
-        if (std::fgets(line, sizeof line, out))
-            peak.growthKiB = std::atol(line);
-        if (std::fgets(line, sizeof line, out)) {
-            peak.title = line;
-            if (!peak.title.empty() && peak.title.back() == '\n')
-                peak.title.pop_back();
-        }
-        ::pclose(out);
-    }
-    return peak;
+    return tagtest::factsPeak(SampleTracks::path("id3v2.mp3"), path);
 }
 
 TEST(BoundedTags, EveryVersionEncodingAndFlagReadsAsTagLibReadsIt)

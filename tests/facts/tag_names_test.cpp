@@ -15,13 +15,30 @@
 #include "player/one_line.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
 constexpr const char* EDITOR_TITLE = "Editing the song database";
 constexpr const char* DATABASE = "quaverly.db";
 const std::string MORNING = "Quaverly Band \u2013 Morning Tone";
+
+// Counts the paints of a widget and of the widgets inside it.
+struct PaintsSeen : QObject {
+    explicit PaintsSeen(QWidget* watched) : target(watched) { qApp->installEventFilter(this); }
+    ~PaintsSeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* painted = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && painted && (painted == target || target->isAncestorOf(painted)))
+            ++count;
+        return false;
+    }
+    QWidget* target;
+    int count = 0;
+};
 
 class TagNamesTest : public DialogTest {
 protected:
@@ -145,9 +162,13 @@ TEST_F(TagNamesTest, AFileWithA16MBTagFrameIsAddedAndClickedWhileTheWindowAnswer
         };
         EXPECT_TRUE(gui::waitUntil([&] { return item() == name; }, 10000))
             << "the list shows " << item().size() << " bytes";
+        // The click is answered once the list has been painted with it: the
+        // item's text is laid out then.
+        QWidget* list = gui::item(hwndMain, ID_PLAYLISTBOX);
+        PaintsSeen paints(list);
         select(0);
         EXPECT_EQ(text(ID_FILENAME), "huge-title.mp3");
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntil([&] { return paints.count > 0; }, 10000)) << "the list was not painted";
         turns.stop();
         longestStall = std::max(longestStall, sinceTurn.elapsed());
         // Generous: reading the tag whole stalled the window for seconds.

@@ -4,6 +4,7 @@
 // memory of the process that reads them growing with the pictures, and
 // their title, artist and album where the bounded reader reaches them;
 // small files of each format still have their tags read by TagLib.
+#include "facts/large_tag_checks.h"
 #include "facts/other_formats_builder.h"
 #include "facts/sample_tracks.h"
 
@@ -18,32 +19,12 @@
 namespace {
 
 using formattest::Pieces;
-
-struct Texts {
-    std::string title, artist, album;
-    bool operator==(const Texts&) const = default;
-};
-
-void PrintTo(const Texts& t, std::ostream* out)
-{
-    *out << "{" << testing::PrintToString(t.title) << ", " << testing::PrintToString(t.artist) << ", "
-         << testing::PrintToString(t.album) << "}";
-}
-
-Texts texts(const TrackFacts& facts) { return {facts.title, facts.artist, facts.album}; }
-
-#if defined(__SANITIZE_THREAD__)
-constexpr long PEAK_BOUND_KIB = 8 * 1024;
-#else
-constexpr long PEAK_BOUND_KIB = 2 * 1024;
-#endif
+using tagtest::PEAK_BOUND_KIB;
+using tagtest::Peak;
+using tagtest::texts;
+using tagtest::Texts;
 
 constexpr std::uint32_t SIXTEEN_MB = 16 * 1024 * 1024 - 1;  // a FLAC block's largest
-
-struct Peak {
-    long growthKiB = -1;
-    std::string title;
-};
 
 // The peak growth of a fresh process reading path's facts, after a small
 // FLAC file has loaded the tag module (facts_peak.cpp).
@@ -52,20 +33,7 @@ Peak factsPeak(const std::string& path)
     const std::string warm = SampleTracks::path("warm.flac");
     formattest::writeFile(warm, {{"fLaC" + formattest::flacStreamInfo() +
                                   formattest::flacComment({"TITLE=Warm"}, true) + formattest::FLAC_FRAME}});
-    const std::string command = std::string(FACTS_PEAK) + " '" + warm + "' '" + path + "'";
-    Peak peak;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        char line[4096] = "";
-        if (std::fgets(line, sizeof line, out))
-            peak.growthKiB = std::atol(line);
-        if (std::fgets(line, sizeof line, out)) {
-            peak.title = line;
-            if (!peak.title.empty() && peak.title.back() == '\n')
-                peak.title.pop_back();
-        }
-        ::pclose(out);
-    }
-    return peak;
+    return tagtest::factsPeak(warm, path);
 }
 
 const std::vector<std::string> FIELDS = {"title=Big Picture", "ARTIST=Quaverly Band", "Album=First Light"};

@@ -301,7 +301,8 @@ TEST_F(LargeInputsTest, FilesAddedDuringALoadGoAfterItAndClearListDropsTheReadin
         addFilesAsDropped(hwndMain, {dropped});
         listCommand(MI_CLEARLIST);
         EXPECT_TRUE(listReadingIdle());
-        gui::pump(50);
+        // The worker has been joined: its end, if it posted one, is handled now.
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(playlist.entryCount, 0);
         expectListInStep();
     });

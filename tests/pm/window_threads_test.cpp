@@ -91,6 +91,7 @@ TEST_F(WindowThreadsTest, CallsRacingTheWindowsDestructionNeverTouchAFreedWindow
         HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "ThreadProbe", "probe", 0, 0, 0,
                                         &client);
         target = client;
+        // A short spin, not a wait: the caller races the window's life on purpose.
         gui::pump(1);
         // Under load the caller may not get a turn within the short pumps:
         // the first window stays until one of its sends has been answered,
@@ -99,7 +100,7 @@ TEST_F(WindowThreadsTest, CallsRacingTheWindowsDestructionNeverTouchAFreedWindow
             EXPECT_TRUE(gui::waitUntil([&] { return answered.load() > 0; }));
         }
         WinDestroyWindow(frame);  // the caller may be looking the client up right now
-        gui::pump(1);
+        gui::pump(1);  // serves the caller's sends to the gone window, racing it again
     }
     stop = true;
     // Serve the caller's last send before joining it.

@@ -486,7 +486,9 @@ TEST_F(MprisPropertiesTest, APlainPlayerCannotSeekAndRefusesAVolume)
                                                             QString::fromStdString(trackObjectPath(before.track.entryId)))),
                                                         qlonglong(1'000'000)})),
                   "");
-        gui::pump(100);
+        // Both commands run after their replies, queued on this thread: once
+        // that has been handled, a seek that acted would have shown.
+        EXPECT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(transportState(), before);
         EXPECT_EQ(errorOf(call(PLAYER, "Stop")), "");
         EXPECT_TRUE(gui::waitUntil([&] { return !transportState().playerRuns(); }, 10000));
@@ -531,10 +533,11 @@ TEST_F(MprisPropertiesTest, ADrivenPlayerSeeksAndTellsEachConfirmedSeek)
         });
         ASSERT_TRUE(gui::waitUntil([&] { return !seeked.empty(); }));
         EXPECT_NEAR(double(seeked.front()), 42e6, 0.1e6);
-        // A change that is no seek sends none.
+        // A change that is no seek sends none: a Seeked for it would go out
+        // before the announcement of the change, which comes later.
         changeTransport([](TransportState& s) { s.volume = 0.5; });
-        EXPECT_EQ(errorOf(call("org.freedesktop.DBus.Peer", "Ping")), "");
-        gui::pump(50);
+        EXPECT_TRUE(gui::waitUntil([&] { return announced.value("Volume") == QVariant(0.5); }))
+            << announced.value("Volume").toString().toStdString();
         EXPECT_EQ(seeked.size(), 1u);
 
         // 42 s + 60 s is past the 100 s track: the next entry plays.

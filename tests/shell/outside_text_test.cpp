@@ -117,8 +117,9 @@ TEST_F(OutsideTextInTheList, TheListItemIsolatesTheTagAndTheStoredNamesStayAsThe
         EXPECT_TRUE(refusals.empty());
         EXPECT_TRUE(gui::waitUntil([&] { return listItem(0) == ISOLATED; }, 10000))
             << "the list shows " << testing::PrintToString(listItems());
+        // Once the reader is done and its notices handled, no tag name is to come.
         ASSERT_TRUE(trackFactsReader().waitUntilIdle(std::chrono::seconds(10)));
-        gui::pump(20);
+        ASSERT_TRUE(gui::waitUntilPostedHandled());
         EXPECT_EQ(listItem(1), "\u2068xInnocentgnp.exe.mp3\u2069");
         select(1);
         EXPECT_EQ(text(ID_FILENAME), "\u2068xInnocentgnp.exe.mp3\u2069");
