@@ -6,7 +6,10 @@
 // window that is not override-redirect as the first paint. The map of that
 // window is timed too, and each run's peak RSS. A program ends itself once
 // its dialog is on screen (shown_probe.h); a run whose dialog was never
-// painted is an error.
+// painted is an error. Events are timed when the driver reads them: a
+// driver kept off the processor meanwhile reads the map and the paint
+// together (a map-to-paint near 0 ms) and times both late, on any program
+// alike, which the medians ride out.
 //
 // Reports for each program the median exec->map, exec->first paint and
 // map->first paint with quartiles and min-max, and the median peak RSS;
