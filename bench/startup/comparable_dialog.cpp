@@ -1,9 +1,10 @@
 // The comparable floor: a plain Qt 6 Widgets dialog with the controls of
-// Quaverly's main dialog, at the same pixel places (96 dpi) and in the same
-// fonts, with a window icon made of plain pixels and, when a session bus is
-// announced, a connection to it after the first paint, as Quaverly makes for
-// its media controls. It shows what any program with this window costs, so
-// Quaverly's start-up can be held against it.
+// Quaverly's main dialog, at the same pixel places (96 dpi; compare with
+// QUAVERLY_BENCH_WIDGETS=1, see shown_probe.h) and in the same fonts, with a
+// window icon made of plain pixels and, when a session bus is announced, a
+// connection to it after the first paint, as Quaverly makes for its media
+// controls. It shows what any program with this window costs, so Quaverly's
+// start-up and first paint can be held against it.
 #include "shown_probe.h"
 
 #include <QDBusConnection>
@@ -18,19 +19,24 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
 
 #include <cstdlib>
 
 namespace {
 
-// The text faces Quaverly maps its template fonts to: "WarpSans" and
-// "Helvetica" to a sans-serif face, "Tms Rmn" to a serif one.
+// The text faces Quaverly maps its template fonts to, asked for the way it
+// asks (family, style hint, point size, weight): "WarpSans" and "Helvetica"
+// to a sans-serif face, "Tms Rmn" to a serif one. The main dialog's
+// template asks for "9.WarpSans Bold", "10.Tms Rmn" and "12.Tms Rmn", and
+// the dialog itself has the 11-point sans-serif system font.
 QFont face(bool serif, int points, bool bold)
 {
     QFont font(serif ? "DejaVu Serif" : "DejaVu Sans");
     font.setStyleHint(serif ? QFont::Serif : QFont::SansSerif);
-    font.setPointSize(points);
+    font.setPointSizeF(points);
     font.setBold(bold);
+    font.setItalic(false);
     return font;
 }
 
@@ -57,6 +63,13 @@ QGroupBox* groupBox(QDialog* dialog, const char* title, QRect place)
     auto* box = new QGroupBox(QString::fromUtf8(title), dialog);
     box->setGeometry(place);
     return box;
+}
+
+void slider(QDialog* dialog, QRect place)
+{
+    auto* item = new QSlider(Qt::Horizontal, dialog);
+    item->setGeometry(place);
+    item->setEnabled(false);
 }
 
 void button(QDialog* dialog, const char* text, QPoint place, bool enabled)
@@ -113,17 +126,22 @@ int main(int argc, char** argv)
     // As long as Quaverly's title, "Quaverly v0.5".
     dialog.setWindowTitle("Comparable v0");
     dialog.setFont(face(false, 11, false));
-    dialog.setFixedSize(540, 506);
+    dialog.setFixedSize(540, 537);
 
     QGroupBox* playlist = groupBox(&dialog, " Playlist / files", {22, 66, 492, 321});
     playlist->setFont(face(false, 9, true));
     blackText(playlist);
-    groupBox(&dialog, "", {0, 466, 540, 40});
-    groupBox(&dialog, "", {22, 1, 492, 60});
+    groupBox(&dialog, "", {0, 497, 540, 40});
+    groupBox(&dialog, "", {22, 0, 492, 60});
     label(&dialog, "No file selected", {34, 16, 474, 22}, face(true, 12, false), Qt::AlignLeft);
     label(&dialog, "No songname entered", {36, 38, 486, 18}, face(false, 9, true), Qt::AlignLeft);
-    label(&dialog, "Comparable v0 - (c) 2026 the Quaverly developers, free software", {6, 482, 530, 20},
+    label(&dialog, "Comparable v0 - (c) 2026 the Quaverly developers, free software", {6, 513, 530, 20},
           face(false, 9, true), Qt::AlignHCenter);
+    // The transport row: elapsed time, position, length, volume.
+    label(&dialog, "", {22, 468, 64, 22}, face(false, 9, true), Qt::AlignRight);
+    slider(&dialog, {90, 465, 212, 27});
+    label(&dialog, "", {306, 468, 64, 22}, face(false, 9, true), Qt::AlignLeft);
+    slider(&dialog, {426, 465, 88, 27});
     auto* list = new QListWidget(&dialog);
     list->setGeometry(40, 86, 464, 285);
 
@@ -132,11 +150,11 @@ int main(int argc, char** argv)
     button(&dialog, "Randomize", {222, 401}, false);
     button(&dialog, "Edit", {314, 401}, false);
     button(&dialog, "Settings...", {406, 401}, true);
-    button(&dialog, "Play file", {38, 433}, false);
-    button(&dialog, "Next", {130, 433}, false);
-    button(&dialog, "Prev", {222, 433}, false);
-    button(&dialog, "Add file(s)", {314, 433}, true);
-    button(&dialog, "Remove", {406, 433}, false);
+    button(&dialog, "Play file", {38, 432}, false);
+    button(&dialog, "Next", {130, 432}, false);
+    button(&dialog, "Prev", {222, 432}, false);
+    button(&dialog, "Add file(s)", {314, 432}, true);
+    button(&dialog, "Remove", {406, 432}, false);
     list->setFocus();
 
     dialog.installEventFilter(new AfterFirstPaint(&dialog));
