@@ -189,13 +189,6 @@ void playAllWorker(ULONG)
         if (!WinIsWindow(NULLHANDLE, transportWindow()))
             return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
-        if (entryFileGone(entry)) {
-            notify(WM_TRACKMISSING, USHORT(index));
-            ++startedThisRound;
-            passOver(handOver);
-            continue;
-        }
-
         handOver.startingTrack();
         const TrackStart trackStart = startTrack(player, entry);
         const SessionStart& start = trackStart.session;
@@ -215,8 +208,8 @@ void playAllWorker(ULONG)
         }
         ++startedThisRound;
         if (trackStart.refused()) {
-            // No player ran: the track's failure is told as a player's end
-            // would tell it.
+            // No player ran (its file is gone): the track's failure is told
+            // as a player's end would tell it.
             const SessionEnd refused = refusedEnd(trackStart.refusal);
             notify(WM_PLAYERENDED, 0, &refused);
             passOver(handOver);

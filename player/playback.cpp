@@ -220,7 +220,7 @@ PlayerStartKind startKindOf(bool driven, bool parametersRefused)
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
-           msg == WM_PLAYALLENDED || msg == WM_PLAYERREPORT || msg == WM_TRACKMISSING;
+           msg == WM_PLAYALLENDED || msg == WM_PLAYERREPORT;
 }
 
 bool trackFileMissing(const std::string& path)
@@ -238,11 +238,6 @@ bool entryFileGone(const PlaylistEntry& entry)
 {
     const GoneFileCheck check = g_goneFileCheck;
     return check && check(entry.id, entry.fullPath());
-}
-
-PlayerFailure missingFileFailure(const std::string& fileName)
-{
-    return PlayerFailure{fileName, 0, localText(QT_TRANSLATE_NOOP("Quaverly", "the file cannot be found"))};
 }
 
 MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -273,14 +268,6 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
                 becomeIdle(s);  // as Stop playing leaves it
             playerGone(s);
             s.failure = std::move(failure);
-        });
-        break;
-    case WM_TRACKMISSING:
-        // The announced track's file is gone: said on the status line; the
-        // worker goes on to the next entry.
-        changeTransport([](TransportState& s) {
-            if (s.mode == PlayMode::PlayAll && s.track.index >= 0)
-                s.failure = missingFileFailure(s.track.fileName);
         });
         break;
     case WM_PLAYALLENDED:
@@ -375,13 +362,6 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
-    if (entryFileGone(*entry)) {
-        changeTransport([&](TransportState& s) {
-            becomeIdle(s);
-            s.failure = missingFileFailure(entry->fileName);
-        });
-        return;
-    }
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
@@ -393,7 +373,8 @@ void playSelectedFile(int selected)
     const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     const TrackStart trackStart = startTrack(player, *entry);
     if (trackStart.refused()) {
-        // Nothing plays; the file's failure is shown as a player's would be.
+        // Nothing plays (its file is gone); the file's failure is shown as a
+        // player's would be.
         const SessionEnd end = refusedEnd(trackStart.refusal);
         changeTransport([&](TransportState& s) {
             becomeIdle(s);
