@@ -20,10 +20,11 @@ struct CurrentSession {
 // One lock guards every field, and every member function holds it only to
 // copy or change them: it calls nothing, waits for nothing and takes no
 // other lock while it holds it. So the lock is never held across a blocking
-// call, and a thread asked to end (DosKillThread ends a thread at its next
-// blocking call or DosExit, never between two statements of its own) never
-// leaves it held; nor does the main thread hold it while it waits for the
-// worker's end, so the worker never waits on it then.
+// call, and a thread being ended never leaves it held: DosKillThread makes
+// the thread's waits return at once, and the thread ends by its own DosExit
+// or return, which unwinds any guard. Nor does the main thread hold it while
+// DosKillThread waits for the worker's end, so the worker never waits on it
+// then.
 //
 // All the operations on it are in one order, the order in which each takes
 // the lock, and each sees what those before it wrote. That order is what
