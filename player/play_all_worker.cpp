@@ -21,6 +21,7 @@
 #include "player/play_order.h"
 #include "player/player_session.h"
 #include "player/track_start.h"
+#include "player/worker_hand_over.h"
 #include "facts/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
@@ -61,14 +62,14 @@ bool endedInFailure(const SessionEnd& end)
 // A track that gets no player (its file is gone, or it was refused): told,
 // then on to the next after the usual pause; it counts as started and not
 // played, for the repeat's rule.
-void passOver()
+void passOver(WorkerHandOver& handOver)
 {
-    if (playback.stopRequested == 1)
+    if (handOver.stopAsked())
         endOnStopRequest();
     DosSleep(PAUSE_AFTER_TRACK_MS);
-    if (playback.stopRequested == 1)
+    if (handOver.stopAsked())
         endOnStopRequest();
-    ++playback.playAllIndex;
+    handOver.advance();
 }
 
 // A repeated list of which a whole round failed ends, said once.
@@ -80,20 +81,10 @@ void endOnRepeatFailing()
     WinMessageBox(HWND_DESKTOP, NULLHANDLE, text.c_str(), ERROR_TITLE, 0, MB_OK | MB_ERROR);
 }
 
-LoopMode loopMode()
-{
-    return LoopMode(playback.loopMode.load());
-}
-
-bool shuffleOn()
-{
-    return playback.shuffle == 1;
-}
-
 // A round's order over the list as it is now.
 PlayOrder newRound(std::mt19937& random)
 {
-    if (shuffleOn())
+    if (workerHandOver().shuffle())
         return PlayOrder::shuffled(entryIdsSnapshot(), random);
     return PlayOrder::listOrder(entryCountSnapshot());
 }
@@ -105,7 +96,7 @@ PlayOrder newRound(std::mt19937& random)
 std::int32_t reorder(PlayOrder& order, std::int32_t position, std::mt19937& random)
 {
     const std::vector<std::uint64_t> listIds = entryIdsSnapshot();
-    if (shuffleOn()) {
+    if (workerHandOver().shuffle()) {
         order = PlayOrder::shuffledAfter(order.idsBefore(position, listIds), listIds, random);
         return position;
     }
@@ -121,8 +112,8 @@ std::int32_t reorder(PlayOrder& order, std::int32_t position, std::mt19937& rand
 
 void playAllWorker(ULONG)
 {
-    // Play list has cleared the stop request and set the position before
-    // it created this thread.
+    // Play list has prepared the hand-over before it created this thread.
+    WorkerHandOver& handOver = workerHandOver();
     std::mt19937 random{std::random_device{}()};
     PlayOrder order = newRound(random);
     // This round's tracks: those whose player was started, and those of
@@ -130,18 +121,18 @@ void playAllWorker(ULONG)
     int startedThisRound = 0;
     int playedThisRound = 0;
     for (;;) {
-        std::int32_t position = playback.playAllIndex;
+        const std::int32_t position = handOver.position();
         if (position < 0) {
             // Prev took the position below the first; the first plays next.
-            playback.playAllIndex.compare_exchange_strong(position, 0);
+            handOver.movePosition(position, 0);
             continue;
         }
-        if (order.isShuffled() != shuffleOn()) {
+        if (order.isShuffled() != handOver.shuffle()) {
             // Shuffle switched during the round: it goes on from here in
             // the new order, every entry still once per round.
             const std::int32_t next = reorder(order, position, random);
             if (next != position)
-                playback.playAllIndex.compare_exchange_strong(position, next);
+                handOver.movePosition(position, next);
             continue;
         }
 
@@ -151,7 +142,7 @@ void playAllWorker(ULONG)
                 placed = entrySnapshotById(order.idAt(position));
                 if (!placed) {
                     // Removed since the round started: skipped.
-                    playback.playAllIndex.compare_exchange_strong(position, position + 1);
+                    handOver.movePosition(position, position + 1);
                     continue;
                 }
             } else if (std::optional<PlaylistEntry> entry = entrySnapshot(position)) {
@@ -164,7 +155,7 @@ void playAllWorker(ULONG)
             // The round is over. A repeated list starts again at the top
             // with the entries it holds now, unless no track of this round
             // played: then it would only fail again and again.
-            const bool repeat = loopMode() == LoopMode::Playlist;
+            const bool repeat = handOver.loopMode() == LoopMode::Playlist;
             if (repeat && startedThisRound > 0 && playedThisRound == 0) {
                 endOnRepeatFailing();
                 return;
@@ -174,7 +165,7 @@ void playAllWorker(ULONG)
             order = newRound(random);
             startedThisRound = 0;
             playedThisRound = 0;
-            playback.playAllIndex.compare_exchange_strong(position, 0);
+            handOver.movePosition(position, 0);
             continue;
         }
         const int index = placed->index;
@@ -193,22 +184,19 @@ void playAllWorker(ULONG)
         if (coverArtWanted())
             coverArtFinder().findNow(entry.fullPath());
         notify(WM_TRACKSTARTED, USHORT(index));
-        if (playback.stopRequested == 1)
+        if (handOver.stopAsked())
             endOnStopRequest();
         if (!WinIsWindow(NULLHANDLE, transportWindow()))
             return;  // the main dialog has closed: Quaverly is ending, nothing more starts
 
-        if (entryFileGone(entry)) {
-            notify(WM_TRACKMISSING, USHORT(index));
-            ++startedThisRound;
-            passOver();
-            continue;
-        }
-
-        playback.skipRequested = 0;
+        handOver.startingTrack();
         const TrackStart trackStart = startTrack(player, entry);
         const SessionStart& start = trackStart.session;
-        if (playback.stopRequested == 1) {
+        // Recorded before the look at the stop request, so a Stop either
+        // stops this session or is seen here.
+        if (start.rc == NO_ERROR && !trackStart.refused())
+            handOver.recordSession({start.sessionId, start.pid});
+        if (handOver.stopAsked()) {
             // A stop that came while the track was starting: the start was
             // refused, or its session is the current one, which the
             // stopping thread stops once the worker has ended.
@@ -220,23 +208,23 @@ void playAllWorker(ULONG)
         }
         ++startedThisRound;
         if (trackStart.refused()) {
-            // No player ran: the track's failure is told as a player's end
-            // would tell it.
+            // No player ran (its file is gone): the track's failure is told
+            // as a player's end would tell it.
             const SessionEnd refused = refusedEnd(trackStart.refusal);
             notify(WM_PLAYERENDED, 0, &refused);
-            passOver();
+            passOver(handOver);
             continue;
         }
         // A Next or Prev that came while the track was starting may have
         // stopped the previous session instead of this one.
-        if (playback.skipRequested == 1)
+        if (handOver.skipAsked())
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
         else
             WinSendMsg(transportWindow(), WM_PLAYERSTARTED, MPFROMLONG(start.sessionId),
                        MPFROMLONG(startKindOf(trackStart.driven(), trackStart.parametersRefused)));
 
         SessionEnd end = waitForSessionEnd(start.sessionId);
-        if (playback.stopRequested == 1)
+        if (handOver.stopAsked())
             endOnStopRequest();
         if (end.rc != NO_ERROR) {
             DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);
@@ -245,27 +233,27 @@ void playAllWorker(ULONG)
         }
         completeSessionEnd(start.sessionId, end);
         notify(WM_PLAYERENDED, start.sessionId, &end);
-        if (playback.stopRequested == 1)
+        if (handOver.stopAsked())
             endOnStopRequest();
         if (playerCouldNotRun(end.exitStatus)) {
             endOnFailure(playerNotRunText(player.playerPath), end.exitStatus);
             return;
         }
         // A player ended by Next or Prev has not failed, whatever its status.
-        const bool failed = endedInFailure(end) && playback.skipRequested != 1;
+        const bool failed = endedInFailure(end) && !handOver.skipAsked();
         if (!failed)
             ++playedThisRound;
         // The pause between tracks; a stop request ends it at once.
         DosSleep(PAUSE_AFTER_TRACK_MS);
-        if (playback.stopRequested == 1)
+        if (handOver.stopAsked())
             endOnStopRequest();
         DosStopSession(STOP_SESSION_SPECIFIED, start.sessionId);  // over already: no change
         // Repeat track plays a track that ended by itself again; a Next or
         // Prev (also one during the pause) moves on, and a failed track is
         // not tried again.
-        if (loopMode() == LoopMode::Track && !failed && playback.skipRequested != 1)
+        if (handOver.loopMode() == LoopMode::Track && !failed && !handOver.skipAsked())
             continue;
-        ++playback.playAllIndex;
+        handOver.advance();
     }
     // The end of the list: nothing plays any more.
     notify(WM_PLAYALLENDED, 0);

@@ -11,6 +11,7 @@
 #include "player/player_driver.h"
 #include "player/player_session.h"
 #include "player/track_start.h"
+#include "player/worker_hand_over.h"
 #include "facts/track_facts_reader.h"
 #include "playlist/playlist.h"
 #include "resources/texts.h"
@@ -142,44 +143,61 @@ void takeDriverReport(ULONG session)
     });
 }
 
-// Stops the current session, which ends its player: no player runs from
-// here on, so no pause can be taken. Stopping a session that has ended
-// already changes nothing; a held player is continued by the stop itself,
-// so it can act on its SIGTERM. A session whose supervisor could not be
-// ended is told on standard error: its player may still sound.
+// Stops the session started last, which ends its player; the record is
+// the caller's to change. Stopping a session that has ended already changes
+// nothing; a held player is continued by the stop itself, so it can act on
+// its SIGTERM. A session whose supervisor could not be ended is told on
+// standard error: its player may still sound.
 void stopCurrentSession()
 {
-    changeTransport(playerGone);
+    const ULONG session = workerHandOver().currentSession().id;
     // A driven player is told to go first: mpg123 -R takes no SIGTERM and
     // would hold the stop for its whole grace.
-    if (const std::shared_ptr<PlayerDriver> driver = driverOf(playback.sessionId))
+    if (const std::shared_ptr<PlayerDriver> driver = driverOf(session))
         driver->endPlayer();
-    if (DosStopSession(STOP_SESSION_SPECIFIED, playback.sessionId) == ERROR_SMG_SESSION_NOT_ENDED)
+    if (DosStopSession(STOP_SESSION_SPECIFIED, session) == ERROR_SMG_SESSION_NOT_ENDED)
         std::fprintf(stderr, "Quaverly: the player's session %u did not end when stopped.\n",
-                     unsigned(playback.sessionId.load()));
-    forgetDriver(playback.sessionId);
+                     unsigned(session));
+    forgetDriver(session);
 }
 
 // Takes the end notices nobody waits for off the termination queue. Only
 // while no worker or watcher runs, so no notice one of them waits for is taken.
 void releaseUnreadNotices()
 {
-    if (playback.queueHandle == 0)
+    const HQUEUE queue = terminationQueue();
+    if (queue == 0)
         return;
     REQUESTDATA request;
     ULONG length;
     void* data;
     BYTE priority;
-    while (DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_NOWAIT, &priority,
-                        0) == NO_ERROR)
+    while (DosReadQueue(queue, &request, &length, &data, 0, DCWW_NOWAIT, &priority, 0) == NO_ERROR)
         DosFreeMem(data);
 }
 
-void endThread(TID& tid)
+void endThread(TID tid)
 {
     if (tid != 0)
         DosKillThread(tid);
-    tid = 0;
+}
+
+// Ends the worker where it stands, a single play's watcher and the current
+// session, and leaves the record to the caller, which changes it once.
+// The request comes first: the worker, its every wait ended by the thread
+// end, looks at it and ends without another step. Once the end returns,
+// the session it started last is the current session. The worker's notices
+// sent meanwhile are dropped unrun (a thread being ended is served no
+// call), so the record does not change before the caller changes it.
+void endAllPlayingQuietly()
+{
+    WorkerHandOver& handOver = workerHandOver();
+    handOver.askToStop();
+    endThread(handOver.takeWorkerThread());
+    endThread(handOver.takeWatcherThread());
+    stopCurrentSession();
+    forgetAllDrivers();
+    releaseUnreadNotices();
 }
 
 }  // namespace
@@ -202,7 +220,7 @@ PlayerStartKind startKindOf(bool driven, bool parametersRefused)
 bool isTransportNotice(ULONG msg)
 {
     return msg == WM_TRACKSTARTED || msg == WM_PLAYERSTARTED || msg == WM_PLAYERENDED ||
-           msg == WM_PLAYALLENDED || msg == WM_PLAYERREPORT || msg == WM_TRACKMISSING;
+           msg == WM_PLAYALLENDED || msg == WM_PLAYERREPORT;
 }
 
 bool trackFileMissing(const std::string& path)
@@ -220,11 +238,6 @@ bool entryFileGone(const PlaylistEntry& entry)
 {
     const GoneFileCheck check = g_goneFileCheck;
     return check && check(entry.id, entry.fullPath());
-}
-
-PlayerFailure missingFileFailure(const std::string& fileName)
-{
-    return PlayerFailure{fileName, 0, localText(QT_TRANSLATE_NOOP("Quaverly", "the file cannot be found"))};
 }
 
 MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -257,14 +270,6 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
             s.failure = std::move(failure);
         });
         break;
-    case WM_TRACKMISSING:
-        // The announced track's file is gone: said on the status line; the
-        // worker goes on to the next entry.
-        changeTransport([](TransportState& s) {
-            if (s.mode == PlayMode::PlayAll && s.track.index >= 0)
-                s.failure = missingFileFailure(s.track.fileName);
-        });
-        break;
     case WM_PLAYALLENDED:
         // A failure of the last track stays in the status line.
         changeTransport([](TransportState& s) {
@@ -282,15 +287,7 @@ MRESULT transportNotice(ULONG msg, MPARAM mp1, MPARAM mp2)
 
 void endAllPlaying()
 {
-    // The request first: the worker, its every wait ended by the thread
-    // end, looks at it and ends without another step. Once the end returns,
-    // the session it started last is the current session.
-    playback.stopRequested = 1;
-    endThread(playback.workerThreadId);
-    endThread(playback.watcherThreadId);
-    stopCurrentSession();
-    forgetAllDrivers();
-    releaseUnreadNotices();
+    endAllPlayingQuietly();
     changeTransport(becomeIdle);
 }
 
@@ -301,18 +298,21 @@ void playList()
 
 void playListFrom(int index)
 {
-    endAllPlaying();
+    // What played ends, and the record changes once, to the play-all.
+    endAllPlayingQuietly();
     // The hand-over is set before the worker exists, so a Stop that comes
     // before its first step still finds it and is not lost.
-    playback.stopRequested = 0;
-    playback.playAllIndex = std::max(index, 0);
-    const APIRET rc = DosCreateThread(&playback.workerThreadId, playAllWorker, 0,
-                                      CREATE_READY | STACK_SPARSE, WORKER_STACK_SIZE);
+    WorkerHandOver& handOver = workerHandOver();
+    handOver.prepareWorker(std::max(index, 0));
+    TID worker = 0;
+    const APIRET rc = DosCreateThread(&worker, playAllWorker, 0, CREATE_READY | STACK_SPARSE,
+                                      WORKER_STACK_SIZE);
     if (rc != NO_ERROR) {
-        playback.workerThreadId = 0;
+        changeTransport(becomeIdle);
         showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "DosCreateThread, rc=")), rc);
         return;
     }
+    handOver.setWorkerThread(worker);
     // The worker's notices reach the record only through this thread, so
     // its own end at an empty list always comes after this.
     changeTransport([](TransportState& s) {
@@ -325,9 +325,8 @@ void stopPlayback()
 {
     // The worker ends at once wherever it waits (a track, the pause, its
     // notice to this thread), then its player is stopped: Stop holds this
-    // thread only until the player has ended.
-    if (transportState().mode == PlayMode::PlayAll)
-        changeTransport([](TransportState& s) { s.mode = PlayMode::Stopping; });
+    // thread only until the player has ended, and nothing redraws
+    // meanwhile. So the record changes once, to idle, when all has ended.
     endAllPlaying();
 }
 
@@ -335,7 +334,10 @@ void nextTrack()
 {
     if (transportState().mode != PlayMode::PlayAll)
         return;
-    playback.skipRequested = 1;
+    workerHandOver().askToSkip();
+    // No player runs from here on, so no pause can be taken; the worker
+    // announces the next track after the pause.
+    changeTransport(playerGone);
     stopCurrentSession();
 }
 
@@ -343,11 +345,7 @@ void previousTrack()
 {
     if (transportState().mode != PlayMode::PlayAll)
         return;
-    // The worker adds 1 after the track, so taking 2 off plays the previous
-    // entry next; at 0 nothing is taken off and Prev acts as Next.
-    std::int32_t index = playback.playAllIndex;
-    while (index > 0 && !playback.playAllIndex.compare_exchange_weak(index, index - 2)) {
-    }
+    workerHandOver().stepBack();
     nextTrack();
 }
 
@@ -364,13 +362,6 @@ void playSelectedFile(int selected)
     const std::optional<PlaylistEntry> entry = entrySnapshot(selected);
     if (!entry)
         return;
-    if (entryFileGone(*entry)) {
-        changeTransport([&](TransportState& s) {
-            becomeIdle(s);
-            s.failure = missingFileFailure(entry->fileName);
-        });
-        return;
-    }
     // A player that cannot run is reported, and nothing plays.
     const PlayerSettings player = currentPlayerSettings();
     if (APIRET rc = checkPlayerProgram(player.playerPath); rc != NO_ERROR) {
@@ -382,7 +373,8 @@ void playSelectedFile(int selected)
     const NowPlaying track = trackOf(selected, entry, trackFactsReader().factsNow(entry->fullPath()));
     const TrackStart trackStart = startTrack(player, *entry);
     if (trackStart.refused()) {
-        // Nothing plays; the file's failure is shown as a player's would be.
+        // Nothing plays (its file is gone); the file's failure is shown as a
+        // player's would be.
         const SessionEnd end = refusedEnd(trackStart.refusal);
         changeTransport([&](TransportState& s) {
             becomeIdle(s);
@@ -395,6 +387,7 @@ void playSelectedFile(int selected)
         showErrorBox(localText(QT_TRANSLATE_NOOP("Quaverly", "DosStartSession error, rc=")), start.rc);
         return;
     }
+    workerHandOver().recordSession({start.sessionId, start.pid});
     changeTransport([&](TransportState& s) {
         s.mode = PlayMode::Single;
         s.track = track;
@@ -407,9 +400,10 @@ void playSelectedFile(int selected)
     });
     // The watcher tells this thread when the file ends by itself. Without
     // one the file still plays; only its end goes unnoticed until Stop.
-    if (DosCreateThread(&playback.watcherThreadId, singlePlayWatcher, start.sessionId,
-                        CREATE_READY | STACK_SPARSE, WATCHER_STACK_SIZE) != NO_ERROR)
-        playback.watcherThreadId = 0;
+    TID watcher = 0;
+    if (DosCreateThread(&watcher, singlePlayWatcher, start.sessionId, CREATE_READY | STACK_SPARSE,
+                        WATCHER_STACK_SIZE) == NO_ERROR)
+        workerHandOver().setWatcherThread(watcher);
 }
 
 void stopSelectedFile()
@@ -502,13 +496,13 @@ void forgetPlayerFailure()
 // The worker takes the modes from the hand-over, between two tracks.
 void setLoopMode(LoopMode mode)
 {
-    playback.loopMode = std::int32_t(mode);
+    workerHandOver().setLoopMode(mode);
     changeTransport([mode](TransportState& s) { s.loop = mode; });
 }
 
 void setShuffle(bool on)
 {
-    playback.shuffle = on ? 1 : 0;
+    workerHandOver().setShuffle(on);
     changeTransport([on](TransportState& s) { s.shuffle = on; });
 }
 

@@ -23,7 +23,6 @@ PlayerStartKind startKindOf(bool driven, bool parametersRefused);
 inline constexpr ULONG WM_PLAYERENDED = 0x1003;    // mp1: the session that has ended; mp2: its SessionEnd
 inline constexpr ULONG WM_PLAYALLENDED = 0x1004;   // the worker has ended by itself
 inline constexpr ULONG WM_PLAYERREPORT = 0x1005;   // mp1: the driven session whose driver has a new report
-inline constexpr ULONG WM_TRACKMISSING = 0x1006;   // mp1: the entry index, whose file is gone
 
 // The window whose thread (the main thread) is sent the notices; the shell
 // gives its main dialog when it opens.
@@ -77,17 +76,15 @@ void setShuffle(bool on);
 void endAllPlaying();
 
 // Whether the file is gone (a file that is there but cannot be read is not:
-// the player tells why).
+// the player tells why). A track's start asks it of every track
+// (startTrack), and a gone one gets no player.
 bool trackFileMissing(const std::string& path);
-// Which entries are known to be gone: those are said and passed over
-// instead of being handed to the player. The shell gives it (the entries it
-// found gone when it brought back a list); without one every entry is
-// handed to the player. Called on the main thread and the worker's.
+// Which entries are known to be gone, for their list items to say so. The
+// shell gives it (the entries it found gone when it brought back a list);
+// without one no entry is. Called on the main thread.
 using GoneFileCheck = bool (*)(std::uint64_t entryId, const std::string& path);
 void setGoneFileCheck(GoneFileCheck check);
 bool entryFileGone(const PlaylistEntry& entry);
-// The failure a gone file is shown with: "the file cannot be found".
-PlayerFailure missingFileFailure(const std::string& fileName);
 
 // WM_TRACKSTARTED: beeps and shows the playing text of the entry.
 MRESULT onTrackStarted(int index);

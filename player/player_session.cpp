@@ -1,8 +1,8 @@
 #include "player/player_session.h"
 
 #include "player/one_line.h"
-#include "player/transport.h"
 
+#include <atomic>
 #include <cstring>
 
 SessionRequest::SessionRequest(const std::string& commandLine)
@@ -31,29 +31,30 @@ SessionRequest::SessionRequest(const std::string& commandLine)
 
 namespace {
 
+// The termination queue's handle, once a start has made it.
+std::atomic<HQUEUE> g_terminationQueue{0};
+
+// The first launch creates the queue; later ones find the name taken and
+// keep the handle. A handle lost some other way is looked up by name.
+void makeTerminationQueue()
+{
+    HQUEUE queue = g_terminationQueue;
+    if (DosCreateQueue(&queue, QUE_FIFO | QUE_CONVERT_ADDRESS, TERMINATION_QUEUE) == NO_ERROR)
+        g_terminationQueue = queue;
+    else if (g_terminationQueue == 0)
+        g_terminationQueue = queueByName(TERMINATION_QUEUE);
+}
+
 SessionStart startSession(const std::string& commandLine, std::optional<PlayerChannel> kind,
                           int* channel)
 {
     SessionRequest request(commandLine);
 
-    // The first launch creates the queue; later ones find the name taken and
-    // keep the handle. A handle lost some other way is looked up by name.
-    HQUEUE queue = playback.queueHandle;
-    if (DosCreateQueue(&queue, QUE_FIFO | QUE_CONVERT_ADDRESS, TERMINATION_QUEUE) == NO_ERROR)
-        playback.queueHandle = queue;
-    else if (playback.queueHandle == 0)
-        playback.queueHandle = queueByName(TERMINATION_QUEUE);
-
+    makeTerminationQueue();
     SessionStart start;
     start.rc = kind ? DosStartDrivenSession(&request.data(), *kind, &start.sessionId, &start.pid,
                                             channel)
                     : DosStartSession(&request.data(), &start.sessionId, &start.pid);
-    if (start.rc == NO_ERROR) {
-        // Written before the caller's next look at stopRequested, so a Stop
-        // either sees this session or is seen by the caller.
-        playback.sessionId = start.sessionId;
-        playback.sessionPid = start.pid;
-    }
     return start;
 }
 
@@ -70,6 +71,11 @@ SessionStart startDrivenSessionQuietly(const std::string& commandLine, PlayerCha
     return startSession(commandLine, kind, channel);
 }
 
+HQUEUE terminationQueue()
+{
+    return g_terminationQueue;
+}
+
 std::string lastErrorLine(std::string_view errorTail)
 {
     return withControlsAsSpaces(std::string(lastNonEmptyLine(errorTail)));
@@ -83,7 +89,7 @@ SessionEnd waitForSessionEnd(ULONG session)
         void* data = nullptr;
         BYTE priority = 0;
         SessionEnd end;
-        end.rc = DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_WAIT,
+        end.rc = DosReadQueue(terminationQueue(), &request, &length, &data, 0, DCWW_WAIT,
                               &priority, 0);
         if (end.rc != NO_ERROR)
             return end;

@@ -37,12 +37,18 @@ struct SessionStart {
     PID pid = 0;
 };
 
-// Makes sure the termination queue exists, starts the session and records
-// it as the current session in the playback state. Reports nothing. With a
-// channel, the player is driven: *channel receives Quaverly's end of it.
+// Makes sure the termination queue exists and starts the session; returns
+// what it started, which the caller records where it keeps the current
+// session. Reports nothing. With a channel, the player is driven: *channel
+// receives Quaverly's end of it.
 SessionStart startPlayerSessionQuietly(const std::string& commandLine);
 SessionStart startDrivenSessionQuietly(const std::string& commandLine, PlayerChannel kind,
                                        int* channel);
+
+// The termination queue every player session tells its end on: made by the
+// first session start (0 until then), read by whoever waits for an end.
+// Any thread.
+HQUEUE terminationQueue();
 
 struct SessionEnd {
     APIRET rc = NO_ERROR;  // of the queue read; the rest is valid only when 0

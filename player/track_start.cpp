@@ -5,9 +5,7 @@
 #include "player/player_driver.h"
 #include "resources/texts.h"
 
-#include <cerrno>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -15,19 +13,13 @@ namespace {
 // end: the player is gone by then, so this is a moment.
 constexpr auto DRIVER_END_BOUND = std::chrono::milliseconds(1000);
 
-bool fileCannotBeFound(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
 }  // namespace
 
 TrackStart startTrack(const PlayerSettings& player, const PlaylistEntry& entry)
 {
     TrackStart start;
     const std::string path = entry.fullPath();
-    if (fileCannotBeFound(path)) {
+    if (trackFileMissing(path)) {
         start.refusal = localText(QT_TRANSLATE_NOOP("Quaverly", "the file cannot be found"));
         return start;
     }

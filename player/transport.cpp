@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-PlaybackState playback;
-
 namespace {
 
 // Main thread only.

@@ -10,7 +10,6 @@
 #include "platform/os2def.h"
 #include "player/display_text.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -168,41 +167,3 @@ void unsubscribeTransport(int id);
 
 // Changes the record; the views are told once, and only when it changed.
 void changeTransport(const std::function<void(TransportState&)>& change);
-
-// ---- The hand-over between the main thread and the play-all worker ----------------
-
-// Shared by the main thread's commands and the worker, without a lock: each
-// field is one word, read and written whole (sequentially consistent, which
-// the stop hand-over relies on; see stopPlayback).
-struct PlaybackState {
-    // 1 asks the worker to end. Main thread only writes it: 0 before a
-    // worker is created, 1 when it ends one. The worker reads it.
-    std::atomic<std::int32_t> stopRequested{0};
-    // The worker's position in the order it plays the list in (the list's
-    // own order, or a shuffled one). Main thread sets 0 before a worker
-    // starts and Prev takes 2 off while it is above 0 (so it may pass
-    // through -1); the worker adds 1 after each track (not when Repeat track
-    // plays it again) and goes back to 0 when a repeated list starts over.
-    std::atomic<std::int32_t> playAllIndex{0};
-    // 1 asks the worker to end the track it is starting (Next, Prev). Main
-    // thread writes 1 before it stops the current session; the worker
-    // writes 0 right before each start and looks at it right after, so a
-    // Next that comes before the new session is the current one is not lost.
-    std::atomic<std::int32_t> skipRequested{0};
-    // The play modes the worker follows: a LoopMode as its number, and 1
-    // for shuffle. Main thread writes them whenever the record's modes
-    // change; the worker reads them between tracks.
-    std::atomic<std::int32_t> loopMode{0};
-    std::atomic<std::int32_t> shuffle{0};
-    // The worker made by the last Play list, and the thread that watches a
-    // single play's end; 0 for none. Main thread only.
-    TID workerThreadId = 0;
-    TID watcherThreadId = 0;
-    // The session started last and the termination queue: written only by
-    // startPlayerSessionQuietly, on whichever thread starts a track.
-    std::atomic<ULONG> sessionId{0};
-    std::atomic<ULONG> sessionPid{0};
-    std::atomic<HQUEUE> queueHandle{0};
-};
-
-extern PlaybackState playback;

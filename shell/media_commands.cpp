@@ -12,6 +12,7 @@
 #include "playlist/split_path.h"
 #include "resources/resource_ids.h"
 #include "shell/main_dialog.h"
+#include "shell/session_keeper.h"
 
 #include <algorithm>
 
@@ -22,14 +23,17 @@ bool dialogOpen()
     return hwndMain != NULLHANDLE && WinIsWindow(NULLHANDLE, hwndMain);
 }
 
-// Runs the button's command as a click does, when the record says the button
-// can act; the dialog's own enabled state does not count, so the command
-// stays usable from the desktop while a child dialog (Settings..., Edit)
-// keeps the dialog disabled.
-void pressIf(bool can, ULONG id)
+// Every media command goes one way: while the main dialog is open (not
+// once Quaverly is closing) and the record says the command can act, it
+// calls the transport function the button's command calls. The dialog's
+// own enabled state does not count, so the commands stay usable from the
+// desktop while a child dialog (Settings..., Edit) keeps the dialog
+// disabled.
+template <typename Command>
+void runIf(bool can, Command command)
 {
     if (dialogOpen() && can)
-        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(USHORT(id)), 0);
+        command();
 }
 
 }  // namespace
@@ -51,15 +55,14 @@ void mediaPlay()
     if (!dialogOpen() || resumeTrack())
         return;
     // Only from idle: during a play-all's pause between tracks, or while a
-    // track is being started, Play has nothing to do.
-    if (transportState().mode == PlayMode::Idle && playlist.entryCount > 0)
-        WinSendMsg(hwndMain, WM_COMMAND, MPFROMSHORT(ID_PLAYLIST), 0);
+    // track is being started, Play has nothing to do. As Play list: from
+    // where the last session stopped, when it is brought back.
+    runIf(transportState().mode == PlayMode::Idle && playlist.entryCount > 0, sessionPlayList);
 }
 
 void mediaPause()
 {
-    if (dialogOpen())
-        pauseTrack();
+    runIf(true, pauseTrack);
 }
 
 void mediaPlayPause()
@@ -74,24 +77,19 @@ void mediaPlayPause()
 void mediaSeekBy(std::chrono::microseconds offset)
 {
     const TransportState& state = transportState();
-    if (!dialogOpen() || !state.canSeek())
-        return;
     const PlayClock::duration target = elapsedTime(state, PlayClock::now()) + offset;
-    if (state.track.facts.length && target > *state.track.facts.length) {
-        mediaNext();
-        return;
-    }
-    seekTrackTo(std::max(target, PlayClock::duration::zero()));
+    if (state.track.facts.length && target > *state.track.facts.length)
+        runIf(state.canSeek() && state.canSkip(), nextTrack);  // past its end: as Next
+    else
+        runIf(state.canSeek(), [&] { seekTrackTo(std::max(target, PlayClock::duration::zero())); });
 }
 
 void mediaSetPosition(std::uint64_t entryId, std::chrono::microseconds position)
 {
     const TransportState& state = transportState();
-    if (!dialogOpen() || !state.canSeek() || entryId != state.track.entryId || position.count() < 0)
-        return;
-    if (state.track.facts.length && position > *state.track.facts.length)
-        return;
-    seekTrackTo(position);
+    const bool withinTrack = entryId == state.track.entryId && position.count() >= 0 &&
+                             !(state.track.facts.length && position > *state.track.facts.length);
+    runIf(state.canSeek() && withinTrack, [&] { seekTrackTo(position); });
 }
 
 bool mediaSetVolume(double volume)
@@ -103,9 +101,9 @@ bool mediaSetVolume(double volume)
     return true;
 }
 
-void mediaStop() { pressIf(transportState().canStop(), ID_STOP); }
-void mediaNext() { pressIf(transportState().canSkip(), ID_NEXT); }
-void mediaPrevious() { pressIf(transportState().canSkip(), ID_PREV); }
+void mediaStop() { runIf(transportState().canStop(), stopPlayback); }
+void mediaNext() { runIf(transportState().canSkip(), nextTrack); }
+void mediaPrevious() { runIf(transportState().canSkip(), previousTrack); }
 
 std::string mediaOpenUri(const std::string& url, EntryRefusals& refusals, std::uint64_t& entryId)
 {
@@ -142,9 +140,11 @@ void mediaPlayEntry(std::uint64_t entryId)
     for (int index = 0; index < playlist.entryCount; ++index) {
         if (playlist.entryId[size_t(index)] != entryId)
             continue;
+        // Selected as a click selects it, so the list shows what plays and
+        // Play file plays it again.
         WinSendDlgItemMsg(hwndMain, ID_PLAYLISTBOX, LM_SELECTITEM, MPFROMSHORT(USHORT(index)),
                           MPFROMSHORT(TRUE));
-        WinSendMsg(hwndList, WM_COMMAND, MPFROMSHORT(MI_PLAYFILE), 0);
+        playSelectedFile(index);
         return;
     }
 }

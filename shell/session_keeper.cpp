@@ -64,8 +64,8 @@ struct Keeper {
 };
 Keeper g_keeper;
 
-// The entries whose file was gone when the list came back: read by the
-// play-all worker too.
+// The entries whose file was gone when the list came back, for their items
+// to say so.
 std::mutex g_goneLock;
 std::vector<std::uint64_t> g_goneEntries;
 

@@ -11,6 +11,7 @@
 #include "facts/track_facts_reader.h"
 #include "platform/doscalls.h"
 #include "player/playback.h"
+#include "player/worker_hand_over.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "resources/resource_ids.h"
@@ -84,7 +85,7 @@ double peakMiB()
 
 bool workerEnded()
 {
-    TID tid = playback.workerThreadId;
+    TID tid = workerHandOver().workerThread();
     return transportState().mode != PlayMode::PlayAll && DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
 }
 

@@ -10,6 +10,7 @@
 #include "player/playback.h"
 #include "player/player_command.h"
 #include "player/player_session.h"
+#include "player/worker_hand_over.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "resources/resource_ids.h"
@@ -70,7 +71,7 @@ void usePlayer(long trackMs)
 
 bool workerEnded()
 {
-    TID tid = playback.workerThreadId;
+    TID tid = workerHandOver().workerThread();
     return transportState().mode != PlayMode::PlayAll &&
            DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
 }
@@ -217,7 +218,7 @@ void measureWorkerCpu()
     press(ID_PLAYLIST);
     gui::waitUntil([] { return count("start") == 1; });
     gui::pump(200);  // the start is over; only the track plays now
-    const int supervisor = parentOf(int(playback.sessionPid));
+    const int supervisor = parentOf(int(workerHandOver().currentSession().pid));
     const long long supervisorBefore = processCpuTicks(supervisor);
     const auto start = threadCpu();
     const auto t0 = Clock::now();

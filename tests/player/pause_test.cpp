@@ -28,7 +28,7 @@ protected:
         const pid_t group = groupOf(name);
         ASSERT_GT(group, 0);
         ASSERT_TRUE(pauseTrack()) << "mode " << int(mode()) << " session " << transportState().session
-                                  << " current " << playback.sessionId;
+                                  << " current " << workerHandOver().currentSession().id;
         EXPECT_TRUE(transportState().paused);
         EXPECT_TRUE(waitFor([&] { return proctest::sessionStopped(group, 2); })) << proctest::sessionStates(group);
         EXPECT_EQ(statusWithoutTime(), "Paused: " + playing);

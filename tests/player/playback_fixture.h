@@ -5,6 +5,8 @@
 
 #include "platform/doscalls.h"
 #include "player/playback.h"
+#include "player/player_session.h"
+#include "player/worker_hand_over.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_store.h"
 #include "resources/resource_ids.h"
@@ -129,8 +131,7 @@ protected:
     {
         endAllPlaying();
         DosStopAllSessions();
-        playback.stopRequested = 0;
-        playback.playAllIndex = 0;
+        workerHandOver().prepareWorker(0);
         MainDialogTest::TearDown();
         ::alarm(0);
     }
@@ -239,7 +240,7 @@ protected:
             const pid_t group = ::getpgid(start.pid);
             if (group < 0)
                 return true;  // gone
-            return ULONG(group) == playback.sessionPid &&
+            return ULONG(group) == workerHandOver().currentSession().pid &&
                    (mode() != PlayMode::PlayAll || transportState().playerRuns());
         });
         return start.name;
@@ -271,7 +272,7 @@ protected:
 
     static bool workerEnded()
     {
-        TID tid = playback.workerThreadId;
+        TID tid = workerHandOver().workerThread();
         return transportState().mode != PlayMode::PlayAll &&
                DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
     }

@@ -145,7 +145,7 @@ TEST_F(PlaybackTest, PlayListWhileAWorkerRunsEndsItFirst)
         ASSERT_EQ(nextStart(), "t0.mp3");
         finish("t0.mp3");
         ASSERT_EQ(nextStart(), "t1.mp3");
-        const TID first = playback.workerThreadId;
+        const TID first = workerHandOver().workerThread();
         press(ID_PLAYLIST);
         EXPECT_TRUE(stoppedSoon("t1.mp3"));
         EXPECT_TRUE(waitFor([&] {
@@ -245,6 +245,75 @@ TEST_F(PlaybackTest, StopAfterASingleFileShowsIdleAndDisablesStop)
     });
 }
 
+// One Stop click is one change of the record, straight to idle: the views
+// (buttons, status line, media controls, notifications) redraw once, and
+// never from a half-stopped state. Whatever the worker was doing, and also
+// when its next track's notice waits for this thread.
+TEST_F(PlaybackTest, AStopChangesTheRecordOnceStraightToIdle)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> reach;  // leaves something playing
+    };
+    const Case cases[] = {
+        {"play-all, during a track",
+         [this] {
+             press(ID_PLAYLIST);
+             ASSERT_EQ(nextStart(), "t0.mp3");
+         }},
+        {"play-all, in the pause after a track",
+         [this] {
+             press(ID_PLAYLIST);
+             ASSERT_EQ(nextStart(), "t0.mp3");
+             finish("t0.mp3");
+             // The worker's notice of the end has been taken: it pauses.
+             ASSERT_TRUE(waitFor([] { return !transportState().playerRuns(); }));
+             EXPECT_EQ(mode(), PlayMode::PlayAll);
+         }},
+        {"play-all, the next track's notice waiting",
+         [this] {
+             press(ID_PLAYLIST);
+             ASSERT_EQ(nextStart(), "t0.mp3");
+             finish("t0.mp3");
+             ASSERT_TRUE(waitFor([] { return !transportState().playerRuns(); }));
+             // This thread serves nothing for longer than the pause, so the
+             // worker's next notice is pending when Stop comes.
+             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+         }},
+        {"single play",
+         [this] {
+             select(0);
+             press(ID_PLAYFILE);
+             ASSERT_EQ(nextStart(), "t0.mp3");
+             EXPECT_EQ(mode(), PlayMode::Single);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        withMainDialog([&] {
+            addTracks({{"t0.mp3", ""}, {"t1.mp3", ""}});
+            c.reach();
+            if (HasFatalFailure())
+                return;
+            std::vector<TransportState> changes;
+            const int view =
+                subscribeTransport([&](const TransportState& s) { changes.push_back(s); });
+            press(ID_STOP);
+            unsubscribeTransport(view);
+            ASSERT_EQ(changes.size(), 1u);
+            EXPECT_EQ(changes[0].mode, PlayMode::Idle);
+            EXPECT_FALSE(changes[0].playerRuns());
+            EXPECT_EQ(changes[0].track.index, -1);
+            EXPECT_TRUE(workerEnded());
+            EXPECT_TRUE(transportDisabled());
+        });
+        hwndMain = NULLHANDLE;
+        endAllPlaying();
+        startsSeen = 0;
+        std::filesystem::remove(dir.file("events"));
+    }
+}
+
 TEST_F(PlaybackTest, EditsDuringAPlayAllNeverPlayAnEmptiedSlot)
 {
     withMainDialog([&] {
@@ -341,7 +410,7 @@ TEST_F(PlaybackTest, ClosingLeavesNoPlayerProcess)
     // the dialog gone nobody takes its notices, so the record is set back
     // by whoever ends the program: runQuaverlyToTheEnd ends all playing.)
     ASSERT_TRUE(waitFor([] {
-        TID tid = playback.workerThreadId;
+        TID tid = workerHandOver().workerThread();
         return DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_INTERRUPT;
     }));
     EXPECT_EQ(started().size(), 1u);

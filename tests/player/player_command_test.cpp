@@ -9,6 +9,7 @@
 #include "player/player_program.h"
 #include "player/player_program.h"
 #include "player/player_session.h"
+#include "player/worker_hand_over.h"
 #include "playlist/playlist.h"
 #include "support/temp_dir.h"
 
@@ -56,7 +57,7 @@ std::optional<SESSIONENDNOTICE> waitForEnd(ULONG sessionId)
         ULONG length = 0;
         void* data = nullptr;
         BYTE priority;
-        if (DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_NOWAIT,
+        if (DosReadQueue(terminationQueue(), &request, &length, &data, 0, DCWW_NOWAIT,
                          &priority, 0) == NO_ERROR) {
             SESSIONENDNOTICE notice = *static_cast<SESSIONENDNOTICE*>(data);
             DosFreeMem(data);
@@ -148,8 +149,6 @@ protected:
         fs::remove(dir.file("args"));
         SessionStart start = startPlayerSessionQuietly(buildPlayerCommand(s, e));
         EXPECT_EQ(start.rc, NO_ERROR);
-        EXPECT_EQ(playback.sessionId, start.sessionId);
-        EXPECT_EQ(playback.sessionPid, start.pid);
         auto end = waitForEnd(start.sessionId);
         EXPECT_TRUE(end.has_value());
         if (end) {
@@ -228,20 +227,25 @@ TEST_F(PlayerSessionTest, ANulInTheSettingsFileNeverKeepsThePathFromThePlayer)
     EXPECT_EQ(args, (std::vector<std::string>{"-ab", "/music/SONG.MP3"}));
 }
 
-TEST_F(PlayerSessionTest, LaterLaunchesReuseTheQueueAndRecordTheLastSession)
+// A start gives back what it started and records it nowhere: the current
+// session is its caller's to record.
+TEST_F(PlayerSessionTest, LaterLaunchesReuseTheQueueAndLeaveTheCurrentSessionToTheCaller)
 {
     Settings s;
     s.playerPath = player;
     playThrough(s, entryFor("/a/", "1.mp3"));
-    const HQUEUE queue = playback.queueHandle;
+    const HQUEUE queue = terminationQueue();
     EXPECT_NE(queue, 0u);
     EXPECT_EQ(queueByName(TERMINATION_QUEUE), queue);
+    const CurrentSession before = workerHandOver().currentSession();
     SessionStart first = startPlayerSessionQuietly(buildPlayerCommand(s, entryFor("/a/", "2.mp3")));
     SessionStart second = startPlayerSessionQuietly(buildPlayerCommand(s, entryFor("/a/", "3.mp3")));
-    EXPECT_EQ(playback.queueHandle, queue);
+    EXPECT_EQ(terminationQueue(), queue);
     EXPECT_NE(first.sessionId, second.sessionId);
-    EXPECT_EQ(playback.sessionId, second.sessionId);
-    EXPECT_EQ(playback.sessionPid, second.pid);
+    EXPECT_NE(first.pid, 0u);
+    EXPECT_NE(second.pid, 0u);
+    EXPECT_EQ(workerHandOver().currentSession().id, before.id);
+    EXPECT_EQ(workerHandOver().currentSession().pid, before.pid);
     EXPECT_TRUE(waitForEnd(first.sessionId));
     EXPECT_TRUE(waitForEnd(second.sessionId));
 }

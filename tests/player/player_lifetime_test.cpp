@@ -65,7 +65,7 @@ protected:
             if (pid == 0)
                 return false;
             const pid_t group = ::getpgid(pid);
-            return group < 0 || ULONG(group) == playback.sessionPid;
+            return group < 0 || ULONG(group) == workerHandOver().currentSession().pid;
         });
     }
 
@@ -99,7 +99,7 @@ TEST_F(PlayerLifetimeTest, StopNextPlayFileAndCloseLetThePlayerCleanUpAndLeaveNo
             addTracks({{"t0.mp3", ""}, {"t1.mp3", ""}});
             press(ID_PLAYLIST);
             ASSERT_TRUE(standInStarts(1));
-            session = playback.sessionPid;
+            session = workerHandOver().currentSession().pid;
             player = standIn(1);
             c.act();
             if (std::string(c.what) != "Close") {
@@ -129,7 +129,7 @@ TEST_F(PlayerLifetimeTest, AShellKilledFromOutsideEndsItsTrackAndThePlayAllGoesO
         addTracks({{"t0.mp3", ""}, {"t1.mp3", ""}});
         press(ID_PLAYLIST);
         ASSERT_TRUE(standInStarts(1));
-        const pid_t session = pid_t(playback.sessionPid);
+        const pid_t session = pid_t(workerHandOver().currentSession().pid);
         ::kill(session, SIGKILL);  // the shell alone; its player plays on for now
         ASSERT_TRUE(standInStarts(2));
         // The orphaned player was stopped as a whole before the next track.
@@ -161,7 +161,7 @@ TEST_F(PlayerLifetimeTest, EndNoticesOfSinglePlaysDoNotPileUp)
         void* data;
         BYTE priority;
         waitFor([] { return false; }, 100);
-        while (DosReadQueue(playback.queueHandle, &request, &length, &data, 0, DCWW_NOWAIT,
+        while (DosReadQueue(terminationQueue(), &request, &length, &data, 0, DCWW_NOWAIT,
                             &priority, 0) == NO_ERROR) {
             DosFreeMem(data);
             ++unread;
