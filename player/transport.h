@@ -20,7 +20,6 @@ enum class PlayMode {
     Idle,      // nothing plays
     Single,    // one file, started by Play file, whose player still runs
     PlayAll,   // the play-all worker runs (a track, or the pause between two)
-    Stopping,  // Stop is ending the worker and its player
 };
 
 // How a play-all goes on when a track or the list is done: on to the next

@@ -75,7 +75,6 @@ TEST(MediaState, CanSeekOnlyWhileADrivenPlayerRuns)
         {"a driven player", PlayMode::Single, 5, false, true, true},
         {"a driven player held", PlayMode::PlayAll, 5, true, true, true},
         {"the pause between tracks", PlayMode::PlayAll, 0, false, false, false},
-        {"stopping", PlayMode::Stopping, 5, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +131,6 @@ TEST(MediaState, FollowsTheTransportRecord)
         {"a play-all's track", state(PlayMode::PlayAll, 5, false), PlaybackStatus::Playing, true, true, true},
         {"a play-all's track held", state(PlayMode::PlayAll, 5, true), PlaybackStatus::Paused, true, true, true},
         {"the pause between tracks", state(PlayMode::PlayAll, 0, false), PlaybackStatus::Stopped, false, true, true},
-        {"stopping", state(PlayMode::Stopping, 5, false), PlaybackStatus::Stopped, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
