@@ -87,7 +87,7 @@ TEST_F(TextStreamReadAheadTest, SpecialBytesAroundBlockBoundaries)
     // 64 KiB and 128 KiB, the likely block sizes.
     std::string filler;
     while (filler.size() < 140 * 1024)
-        filler += std::string(99, 'a') + "\r\n";
+        filler.append(99, 'a').append("\r\n");
     for (std::size_t boundary : {64 * 1024, 128 * 1024}) {
         for (std::size_t at = boundary - 3; at <= boundary + 2; ++at) {
             for (const char* marker : {"\r\n", "\r", "\n", "\x1A", "\r\r\n"}) {
