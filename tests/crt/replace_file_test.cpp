@@ -5,6 +5,7 @@
 #include "platform/crt/replace_file.h"
 
 #include "support/file_permissions.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 int replaceWith(const std::string& path, const std::string& text)
 {
     return crt::replaceFileContents(path, [&text](crt::TextStream& out) { return out.write(text); });
@@ -49,7 +39,7 @@ TEST(ReplaceFile, WritesTheNewContentsThroughALinkKeepingThePermissions)
 {
     TempDir dir;
     fs::create_directory("real");
-    put("real/file", "old\r\n");
+    writeBytes("real/file", "old\r\n");
     ::chmod("real/file", 0640);
     fs::create_symlink("real/file", "link");
 
@@ -87,7 +77,7 @@ TEST(ReplaceFile, AFailureLeavesTheTargetByteForByteAndNoNewFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        put("target", "old contents\r\n");
+        writeBytes("target", "old contents\r\n");
         ::chmod(".", c.folderMode);
         int error = 0;
         {
@@ -141,7 +131,7 @@ TEST(ReplaceFile, StartUpCleaningRemovesOnlyAbandonedNewFiles)
     ::waitpid(ended, nullptr, 0);
     int ready[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    put(".locked.saving-" + std::to_string(ended) + "-2", "held");
+    writeBytes(".locked.saving-" + std::to_string(ended) + "-2", "held");
     const pid_t holder = ::fork();
     if (holder == 0) {
         const int fd = ::open((".locked.saving-" + std::to_string(ended) + "-2").c_str(), O_RDONLY);
@@ -178,7 +168,7 @@ TEST(ReplaceFile, StartUpCleaningRemovesOnlyAbandonedNewFiles)
     };
     for (const auto& c : cases)
         if (!fs::exists(c.name))
-            put(c.name, "x");
+            writeBytes(c.name, "x");
     ASSERT_EQ(::chown((".other.saving-" + dead + "-4").c_str(), 65534, 65534), 0);
     fs::create_directory(".folder.saving-" + dead + "-5");
     fs::create_symlink("quaverly.db", ".link.saving-" + dead + "-6");
@@ -199,7 +189,7 @@ TEST(ReplaceFile, StartUpCleaningRemovesOnlyAbandonedNewFiles)
     };
     for (const auto& p : pointers) {
         if (!p.to.empty())
-            put(sub + p.to, "x");
+            writeBytes(sub + p.to, "x");
         fs::create_symlink(sub + (p.to.empty() ? ".gone.saving-" + dead + "-12" : p.to), p.link);
     }
 

@@ -13,6 +13,7 @@
 #include "shell/state_file.h"
 #include "shell/state_writer.h"
 #include "songdb/song_database.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using crt::ReplaceStep;
-
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The names in the folder but the settings dialog's scratch file, which is
 // no leftover: the dialog writes it at every edit and Cancel leaves it too.
@@ -169,7 +159,7 @@ TEST(SaveCrash, AKilledSaveLeavesTheTargetOldOrNewAndNothingAfterARestart)
                 TempDir dir;
                 fs::create_directory("elsewhere");
                 for (const auto& [name, bytes] : save.files)
-                    put(name, bytes);
+                    writeBytes(name, bytes);
                 const std::vector<std::string> before = namesIn(".");
 
                 const int status = saveInAChild(save, namedFilesOnly, step);
@@ -203,7 +193,7 @@ TEST(SaveCrash, UnkilledSavesReachEveryStepAndLeaveOnlyTheTarget)
             TempDir dir;
             fs::create_directory("elsewhere");
             for (const auto& [name, bytes] : save.files)
-                put(name, bytes);
+                writeBytes(name, bytes);
             const std::vector<std::string> before = namesIn(".");
             seen.clear();
             crt::setReplaceTestHooks({[](ReplaceStep step) { seen.push_back(step); }, namedFilesOnly});

@@ -21,14 +21,12 @@ on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=; flood=
-cleanup() { kill -CONT $app 2>/dev/null; kill $app $flood $xvfb $spy 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
+cleanup() { kill -CONT $app 2>/dev/null; kill $app $flood $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 
 . "${0%/*}/../support/xvfb.sh"
 start_xvfb
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 own_runtime_folder
 export XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"

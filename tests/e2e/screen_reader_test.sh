@@ -16,14 +16,12 @@ on_own_session_bus "$@"
 
 dir=$(mktemp -d)
 app=
-cleanup() { kill $app $xvfb $spy 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
+cleanup() { kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 
 . "${0%/*}/../support/xvfb.sh"
 start_xvfb
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 own_runtime_folder
 mkdir -m 700 "$dir/home"

@@ -25,7 +25,7 @@ fi
 
 dir=$(mktemp -d)
 pids=""
-cleanup() { kill $pids $xvfb $spy 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
+cleanup() { kill $pids $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 . "${0%/*}/../support/script_checks.sh"
 
@@ -33,8 +33,6 @@ trap cleanup EXIT
 . "${0%/*}/../support/no_session_bus.sh"
 [ "$bus" = bus ] || without_session_bus
 start_xvfb
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 own_runtime_folder
 export XDG_CONFIG_HOME="$dir" XDG_DATA_HOME="$dir/data" HOME="$dir/home"

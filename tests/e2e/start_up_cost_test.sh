@@ -13,7 +13,7 @@ for tool in Xvfb xdotool xprop strace; do
 done
 dir=$(mktemp -d)
 app=
-trap 'kill $app $spy $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "${0%/*}/../support/xvfb.sh"
@@ -25,8 +25,6 @@ number=$(cat "$dir/display")
 export XDG_CONFIG_HOME="$dir"
 own_runtime_folder
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-xprop -root -spy >/dev/null 2>&1 &
-spy=$!
 printf 'mpg123\r\n\r\n0\r\n' >"$dir/quaverly.ini"
 
 # Runs Quaverly under strace (each thread's calls in calls.ID) and the

@@ -5,6 +5,7 @@
 #include "facts/cover_art.h"
 #include "facts/id3v2_picture_size.h"
 
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -71,17 +72,6 @@ std::string png(char seed)
     return bytes;
 }
 
-void write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // An MPEG audio frame header's worth of bytes after the tag.
 const std::string AUDIO = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\0');
 
@@ -125,7 +115,7 @@ TEST(CoverArt, APictureIsJudgedTooLargeFromItsFrameHeaderAlone)
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("t.mp3");
-        write(path, c.bytes);
+        writeBytes(path, c.bytes);
         EXPECT_EQ(id3v2HasPictureOver(path, limit), c.tooLarge) << c.what;
     }
     EXPECT_FALSE(id3v2HasPictureOver(dir.file("missing.mp3"), limit));
@@ -140,7 +130,7 @@ protected:
     std::string track(const std::string& name, const std::string& tagBytes)
     {
         const std::string path = dir.file(name);
-        write(path, tagBytes + AUDIO);
+        writeBytes(path, tagBytes + AUDIO);
         return path;
     }
     std::string cacheFileFor(const std::string& picture, const char* ending)
@@ -191,16 +181,16 @@ TEST_F(CoverArtCache, TheFrontCoverOrTheFirstPictureOrOneBesideTheFile)
         const std::string folder = dir.file("album" + std::to_string(n++));
         fs::create_directory(folder);
         const std::string path = folder + "/track.mp3";
-        write(path, c.tagBytes + AUDIO);
+        writeBytes(path, c.tagBytes + AUDIO);
         if (!c.besideName.empty())
-            write(folder + "/" + c.besideName, beside);
+            writeBytes(folder + "/" + c.besideName, beside);
         const std::string file = coverArtFile(path, cache, tags);
         if (c.expected.empty()) {
             EXPECT_EQ(file, "");
             continue;
         }
         EXPECT_EQ(file, cacheFileFor(c.expected, c.ending));
-        EXPECT_EQ(read(file), c.expected);
+        EXPECT_EQ(bytesOf(file), c.expected);
     }
 }
 

@@ -3,6 +3,7 @@
 // the file cut short) is refused or read as a well formed state, never a
 // crash; a damaged file is set aside under a dated name and not met again.
 #include "shell/state_file.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 SessionState fullList()
 {
@@ -171,7 +161,7 @@ TEST(StateFile, ADamagedFileIsSetAsideUnderADatedName)
     // Two damaged files within the same second keep both.
     std::vector<std::string> setAside;
     for (const std::string& damage : {std::string("{\"format\": 1, \"entr"), std::string("\x00\x01garbage", 9)}) {
-        put(STATE_FILE, damage);
+        writeBytes(STATE_FILE, damage);
         load = loadStateFile(STATE_FILE);
         ASSERT_EQ(load.outcome, StateFileLoad::Outcome::SetAside);
         EXPECT_EQ(load.setAsideAs.rfind(std::string(STATE_FILE) + ".damaged-", 0), 0u) << load.setAsideAs;

@@ -3,6 +3,9 @@
 # into "$dir/display"; waits until it answers (a test without it ends as a
 # failure), exports DISPLAY and sets $xvfb to the server's pid for the
 # test's clean-up. Needs $dir.
+# One client of the script's own stays connected until the server ends: a
+# server its last client leaves resets itself, and the next program to start
+# would wait for that (or meet it half done).
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>/dev/null &
     xvfb=$!
@@ -13,4 +16,5 @@ start_xvfb() {
         sleep 0.05
     done
     export DISPLAY=:$(cat "$dir/display")
+    xprop -root -spy >/dev/null 2>&1 &
 }
